@@ -1,0 +1,30 @@
+#include "asprintfx.h"
+
+#include <cassert>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
+char *
+asprintfx(const char *fmt, ...)
+{
+	va_list ap;
+
+	assert(fmt != NULL);
+
+	va_start(ap, fmt);
+	int len = vsnprintf(NULL, 0, fmt, ap);
+	va_end(ap);
+	if (len < 0)
+		return NULL;
+
+	char *s = static_cast<char *>(malloc(static_cast<size_t>(len) + 1));
+	if (s == NULL)
+		return NULL;
+
+	/* The second pass reads the arguments again from the first. */
+	va_start(ap, fmt);
+	vsnprintf(s, static_cast<size_t>(len) + 1, fmt, ap);
+	va_end(ap);
+	return s;
+}

@@ -1,0 +1,42 @@
+#include <cstdio>
+
+#include "pelmark.h"
+
+/* "time\t" carries its own tab so that the descriptions line up. */
+const help_row help_table[] = {
+	{"s", "speed",          "Set movement speed."},
+	{"p", "[x]:[y]:[z]",    "Rapid positioning (G0)."},
+	{"l", "[x]:[y]:[z]",    "Linear move (G1)."},
+	{"d", "time\t",         "Dwell for <time> seconds (G4)."},
+	{"i", NULL,             "Set units to inches (G20)."},
+	{"m", NULL,             "Set units to milimeters (default) (G21)."},
+	{"a", NULL,             "Use absolute coordinates (default) (G90)."},
+	{"r", NULL,             "Use relative/incremental coordinates (G91)."},
+	{"e", "on|reverse|off", "Set extruder motor state (M101/M102/M103)."},
+	{"t", "temperature",    "Set extrusion temperature in Celsius (M104)."},
+	{"f", "speed",          "Sets extrusion motor speed (M108)."},
+	{"z", "[x][y][z]",      "Zeroes the axes named in the argument."},
+	{"h", NULL,             "Displays this help message."},
+	{NULL, NULL, NULL},
+};
+
+void
+usage(const char *name)
+{
+	fprintf(stderr, "%s [h?imarspldetfz]*\n", name);
+}
+
+/* The paragraph alone goes to standard output; the rest is on standard error. */
+void
+help(const char *name)
+{
+	usage(name);
+	fputs("Each option represents one or more machine control or "
+	      "configuration messages.  Messages are output in the order that "
+	      "their corresponding options were provided.  Repeated options "
+	      "will result in repeated messages.\n",
+	      stdout);
+	for (const help_row *r = help_table; r->letter != NULL; r++)
+		fprintf(stderr, "\t-%s %s\t%s\n", r->letter,
+			r->arg != NULL ? r->arg : "\t", r->desc);
+}

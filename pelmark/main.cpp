@@ -1,0 +1,81 @@
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+#include "pelmark.h"
+
+/* -m and -a link these very texts again. */
+static const char millimetres[] = "G21";
+static const char absolute[] = "G90";
+
+/*
+ * pelmark turns its options into G-code, one message per line in option
+ * order, after "G21" and "G90".  Nothing is written until every option has
+ * been read and accepted, so a run that fails leaves standard output empty.
+ */
+int
+main(int argc, char *argv[])
+{
+	const char *name = argc > 0 && argv[0] != NULL ? argv[0] : "pelmark";
+	gcode_node *head = gcode(millimetres);
+	gcode_node *tail = head;
+	int c;
+
+	gcode_append(&tail, absolute);
+	if (argc <= 1) {
+		help(name);
+		exit(1);
+	}
+	while ((c = getopt(argc, argv, "himars:p:l:d:e:t:f:z:")) >= 0) {
+		switch (c) {
+		case 'h':
+			help(name);
+			finish();
+		case 'i':
+			gcode_append(&tail, "G20");
+			break;
+		case 'm':
+			gcode_append(&tail, millimetres);
+			break;
+		case 'a':
+			gcode_append(&tail, absolute);
+			break;
+		case 'r':
+			gcode_append(&tail, "G91");
+			break;
+		case 's':
+			speed(optarg, &tail);
+			break;
+		case 'p':
+			rapid(optarg, &tail);
+			break;
+		case 'l':
+			linear(optarg, &tail);
+			break;
+		case 'd':
+			dwell(optarg, &tail);
+			break;
+		case 'e':
+			extrude(optarg, &tail);
+			break;
+		case 't':
+			temperature(optarg, &tail);
+			break;
+		case 'f':
+			flowrate(optarg, &tail);
+			break;
+		case 'z':
+			zero(optarg, &tail);
+			break;
+		case '?':
+			/* getopt has already named the option. */
+			help(name);
+			exit(1);
+		default:
+			break;
+		}
+	}
+	for (const gcode_node *n = head; n != NULL; n = n->next)
+		printf("%s\r\n", n->text);
+	finish();
+}

@@ -1,0 +1,56 @@
+#ifndef PELMARK_H
+#define PELMARK_H
+
+/* One message: a line of G-code without its line end. */
+struct gcode_node {
+	const char *text; /* not owned: fixed texts are shared by nodes */
+	gcode_node *next;
+};
+
+/* Message list (list.cpp). */
+gcode_node *gcode(const char *text);
+void gcode_append(gcode_node **tail, const char *text);
+
+/* Help text (help.cpp). */
+struct help_row {
+	const char *letter;
+	const char *arg; /* NULL for an option without an argument */
+	const char *desc;
+};
+extern const help_row help_table[];
+void usage(const char *name);
+void help(const char *name);
+
+/* Option handlers: each appends its messages at *tail or ends the run. */
+int isnum(const char *s);
+void speed(const char *arg, gcode_node **tail);
+void dwell(const char *arg, gcode_node **tail);
+void temperature(const char *arg, gcode_node **tail);
+void flowrate(const char *arg, gcode_node **tail);
+
+char *decodeCoords(const char *text);
+void rapid(const char *arg, gcode_node **tail);
+void linear(const char *arg, gcode_node **tail);
+
+void extrude(const char *arg, gcode_node **tail);
+void zero(const char *arg, gcode_node **tail);
+
+/* Diagnostics (diag.cpp). */
+enum diag {
+	DIAG_SPEED,
+	DIAG_DWELL,
+	DIAG_TEMPERATURE,
+	DIAG_FLOWRATE,
+	DIAG_COORDS,
+	DIAG_RAPID,
+	DIAG_LINEAR,
+	DIAG_EXTRUDE,
+	DIAG_ZERO,
+	DIAG_NOMEM,
+	DIAG_COUNT
+};
+[[noreturn]] void die(diag d);
+char *need(char *p);
+[[noreturn]] void finish(void);
+
+#endif

@@ -1,0 +1,134 @@
+#include "run.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+extern char **environ;
+
+const char *const pelmark_bin = PELMARK_BIN;
+
+std::string
+lines(const std::vector<std::string> &msgs)
+{
+	std::string s;
+	for (const auto &m : msgs)
+		s += m + "\r\n";
+	return s;
+}
+
+static void
+drain(int outfd, int errfd, outcome &r)
+{
+	pollfd fds[2] = {{outfd, POLLIN, 0}, {errfd, POLLIN, 0}};
+	std::string *dst[2] = {&r.out, &r.err};
+	int open = (outfd >= 0) + (errfd >= 0);
+	char buf[65536];
+
+	while (open > 0) {
+		if (poll(fds, 2, -1) < 0) {
+			if (errno == EINTR)
+				continue;
+			throw std::runtime_error("poll");
+		}
+		for (int i = 0; i < 2; i++) {
+			if (fds[i].fd < 0 || fds[i].revents == 0)
+				continue;
+			ssize_t n = read(fds[i].fd, buf, sizeof buf);
+			if (n > 0) {
+				dst[i]->append(buf, static_cast<size_t>(n));
+			} else if (n == 0 || errno != EINTR) {
+				close(fds[i].fd);
+				fds[i].fd = -1;
+				open--;
+			}
+		}
+	}
+}
+
+outcome
+run(const std::vector<std::string> &args, const run_opts &o)
+{
+	const char *bin = o.binary != nullptr ? o.binary : pelmark_bin;
+	std::vector<char *> argv;
+	argv.push_back(const_cast<char *>(o.argv0 != nullptr ? o.argv0 : bin));
+	for (const auto &a : args)
+		argv.push_back(const_cast<char *>(a.c_str()));
+	argv.push_back(nullptr);
+
+	std::vector<std::string> envs;
+	for (char **e = environ; *e != nullptr; e++)
+		if (strncmp(*e, "POSIXLY_CORRECT=", 16) != 0)
+			envs.emplace_back(*e);
+	if (o.posixly_correct)
+		envs.emplace_back("POSIXLY_CORRECT=1");
+	std::vector<char *> envp;
+	for (auto &e : envs)
+		envp.push_back(e.data());
+	envp.push_back(nullptr);
+
+	int outp[2], errp[2];
+	if (pipe2(outp, O_CLOEXEC) != 0 || pipe2(errp, O_CLOEXEC) != 0)
+		throw std::runtime_error("pipe");
+
+	posix_spawn_file_actions_t fa;
+	posix_spawn_file_actions_init(&fa);
+	switch (o.out) {
+	case out_to::pipe:
+	case out_to::broken_pipe:
+		posix_spawn_file_actions_adddup2(&fa, outp[1], 1);
+		break;
+	case out_to::dev_full:
+		posix_spawn_file_actions_addopen(&fa, 1, "/dev/full", O_WRONLY, 0);
+		break;
+	case out_to::closed:
+		posix_spawn_file_actions_addclose(&fa, 1);
+		break;
+	}
+	posix_spawn_file_actions_adddup2(&fa, errp[1], 2);
+
+	/* The child must meet SIGPIPE with its default action, as from a shell. */
+	posix_spawnattr_t attr;
+	posix_spawnattr_init(&attr);
+	sigset_t def;
+	sigemptyset(&def);
+	sigaddset(&def, SIGPIPE);
+	posix_spawnattr_setsigdefault(&attr, &def);
+	posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+
+	if (o.out == out_to::broken_pipe) {
+		close(outp[0]);
+		outp[0] = -1;
+	}
+	pid_t pid;
+	int rc = posix_spawn(&pid, bin, &fa, &attr, argv.data(), envp.data());
+	posix_spawn_file_actions_destroy(&fa);
+	posix_spawnattr_destroy(&attr);
+	close(outp[1]);
+	close(errp[1]);
+	if (rc != 0)
+		throw std::runtime_error(std::string("spawn: ") + strerror(rc));
+
+	outcome r;
+	if (o.out != out_to::pipe && outp[0] >= 0) {
+		close(outp[0]);
+		outp[0] = -1;
+	}
+	drain(outp[0], errp[0], r);
+
+	int st;
+	while (waitpid(pid, &st, 0) < 0)
+		if (errno != EINTR)
+			throw std::runtime_error("waitpid");
+	if (WIFEXITED(st))
+		r.status = WEXITSTATUS(st);
+	else if (WIFSIGNALED(st))
+		r.signal = WTERMSIG(st);
+	return r;
+}

@@ -1,0 +1,32 @@
+#ifndef RUN_H
+#define RUN_H
+
+#include <string>
+#include <vector>
+
+/* Where the child's standard output goes. */
+enum class out_to { pipe, dev_full, closed, broken_pipe };
+
+struct run_opts {
+	bool posixly_correct = false;
+	out_to out = out_to::pipe;
+	const char *argv0 = nullptr; /* defaults to the binary's path */
+	const char *binary = nullptr; /* defaults to the built pelmark */
+};
+
+struct outcome {
+	std::string out;
+	std::string err;
+	int status = -1; /* exit status, or -1 when killed */
+	int signal = 0;  /* the signal that ended it, if any */
+};
+
+/* Runs the tool with args after argv[0] and collects both streams whole. */
+outcome run(const std::vector<std::string> &args, const run_opts &o = {});
+
+/* Joins messages into the byte stream the tool writes. */
+std::string lines(const std::vector<std::string> &msgs);
+
+extern const char *const pelmark_bin;
+
+#endif
