@@ -50,9 +50,8 @@ zero(const char *arg, gcode_node **tail)
 	}
 	if (!dox && !doy && !doz)
 		die(DIAG_ZERO);
-	gcode_append(tail, need(asprintfx("G1 %s%s%s", dox ? "X-999 " : "",
-					  doy ? "Y-999 " : "",
+	gcode_append(tail, need(asprintfx("G1 %s%s%s", dox ? "X-999 " : "", doy ? "Y-999 " : "",
 					  doz ? "Z-999" : "")));
-	gcode_append(tail, need(asprintfx("G92 %s%s%s", dox ? "X0 " : "",
-					  doy ? "Y0 " : "", doz ? "Z0" : "")));
+	gcode_append(tail, need(asprintfx("G92 %s%s%s", dox ? "X0 " : "", doy ? "Y0 " : "",
+					  doz ? "Z0" : "")));
 }

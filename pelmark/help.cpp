@@ -2,7 +2,11 @@
 
 #include "pelmark.h"
 
-/* "time\t" carries its own tab so that the descriptions line up. */
+/*
+ * "time\t" carries its own tab so that the descriptions line up.  The rows
+ * are laid out to read like the help they print.
+ */
+// clang-format off
 const help_row help_table[] = {
 	{"s", "speed",          "Set movement speed."},
 	{"p", "[x]:[y]:[z]",    "Rapid positioning (G0)."},
@@ -19,6 +23,7 @@ const help_row help_table[] = {
 	{"h", NULL,             "Displays this help message."},
 	{NULL, NULL, NULL},
 };
+// clang-format on
 
 void
 usage(const char *name)
@@ -37,6 +42,6 @@ help(const char *name)
 	      "will result in repeated messages.\n",
 	      stdout);
 	for (const help_row *r = help_table; r->letter != NULL; r++)
-		fprintf(stderr, "\t-%s %s\t%s\n", r->letter,
-			r->arg != NULL ? r->arg : "\t", r->desc);
+		fprintf(stderr, "\t-%s %s\t%s\n", r->letter, r->arg != NULL ? r->arg : "\t",
+			r->desc);
 }

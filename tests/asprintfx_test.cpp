@@ -5,7 +5,8 @@
 
 #include "asprintfx.h"
 
-namespace {
+namespace
+{
 
 TEST(Asprintfx, EmptyText)
 {

@@ -3,7 +3,8 @@
 
 #include "run.h"
 
-namespace {
+namespace
+{
 
 const std::string paragraph =
 	"Each option represents one or more machine control or configuration "
@@ -11,20 +12,19 @@ const std::string paragraph =
 	"options were provided.  Repeated options will result in repeated "
 	"messages.\n";
 
-const std::string rows =
-	"\t-s speed\tSet movement speed.\n"
-	"\t-p [x]:[y]:[z]\tRapid positioning (G0).\n"
-	"\t-l [x]:[y]:[z]\tLinear move (G1).\n"
-	"\t-d time\t\tDwell for <time> seconds (G4).\n"
-	"\t-i \t\tSet units to inches (G20).\n"
-	"\t-m \t\tSet units to milimeters (default) (G21).\n"
-	"\t-a \t\tUse absolute coordinates (default) (G90).\n"
-	"\t-r \t\tUse relative/incremental coordinates (G91).\n"
-	"\t-e on|reverse|off\tSet extruder motor state (M101/M102/M103).\n"
-	"\t-t temperature\tSet extrusion temperature in Celsius (M104).\n"
-	"\t-f speed\tSets extrusion motor speed (M108).\n"
-	"\t-z [x][y][z]\tZeroes the axes named in the argument.\n"
-	"\t-h \t\tDisplays this help message.\n";
+const std::string rows = "\t-s speed\tSet movement speed.\n"
+			 "\t-p [x]:[y]:[z]\tRapid positioning (G0).\n"
+			 "\t-l [x]:[y]:[z]\tLinear move (G1).\n"
+			 "\t-d time\t\tDwell for <time> seconds (G4).\n"
+			 "\t-i \t\tSet units to inches (G20).\n"
+			 "\t-m \t\tSet units to milimeters (default) (G21).\n"
+			 "\t-a \t\tUse absolute coordinates (default) (G90).\n"
+			 "\t-r \t\tUse relative/incremental coordinates (G91).\n"
+			 "\t-e on|reverse|off\tSet extruder motor state (M101/M102/M103).\n"
+			 "\t-t temperature\tSet extrusion temperature in Celsius (M104).\n"
+			 "\t-f speed\tSets extrusion motor speed (M108).\n"
+			 "\t-z [x][y][z]\tZeroes the axes named in the argument.\n"
+			 "\t-h \t\tDisplays this help message.\n";
 
 std::string
 help_err(const std::string &name = pelmark_bin)
@@ -54,7 +54,9 @@ PrintTo(const cli_case &c, std::ostream *os)
 	*os << c.name;
 }
 
-class Cli : public testing::TestWithParam<cli_case> {};
+class Cli : public testing::TestWithParam<cli_case>
+{
+};
 
 TEST_P(Cli, Bytes)
 {
@@ -72,8 +74,9 @@ case_name(const testing::TestParamInfo<cli_case> &i)
 	return i.param.name;
 }
 
-#define CASES(suite, ...)                                                      \
-	INSTANTIATE_TEST_SUITE_P(suite, Cli, testing::ValuesIn(std::vector<cli_case>{__VA_ARGS__}), case_name)
+#define CASES(suite, ...)                                                                          \
+	INSTANTIATE_TEST_SUITE_P(suite, Cli,                                                       \
+				 testing::ValuesIn(std::vector<cli_case>{__VA_ARGS__}), case_name)
 
 const std::string nothing;
 
@@ -87,10 +90,8 @@ TEST(Cli, WorkedRun)
 	EXPECT_EQ(r.status, 0);
 }
 
-CASES(Driver,
-      {"operand_only", {"foo"}, gc({}), nothing, 0},
-      {"double_dash_alone", {"--"}, gc({}), nothing, 0},
-      {"dash_alone", {"-"}, gc({}), nothing, 0},
+CASES(Driver, {"operand_only", {"foo"}, gc({}), nothing, 0},
+      {"double_dash_alone", {"--"}, gc({}), nothing, 0}, {"dash_alone", {"-"}, gc({}), nothing, 0},
       {"empty_word", {""}, gc({}), nothing, 0},
       {"mm_abs_repeated", {"-m", "-a"}, gc({"G21", "G90"}), nothing, 0},
       {"grouped", {"-iar"}, gc({"G20", "G90", "G91"}), nothing, 0},
@@ -103,24 +104,35 @@ CASES(Driver,
       {"operands_between", {"-i", "a", "-r", "b"}, gc({"G20", "G91"}), nothing, 0},
       {"after_double_dash", {"--", "-i"}, gc({}), nothing, 0},
       {"arg_may_begin_with_dash", {"-z", "-x"}, gc({"G1 X-999 ", "G92 X0 "}), nothing, 0},
-      {"arg_double_dash", {"-z", "--"}, nothing, "Must specify at least one of the x, y, or z axes to be zeroed!\n", 1},
+      {"arg_double_dash",
+       {"-z", "--"},
+       nothing,
+       "Must specify at least one of the x, y, or z axes to be zeroed!\n",
+       1},
       {"every_fixed_text", {"-i", "-m", "-a", "-r"}, gc({"G20", "G21", "G90", "G91"}), nothing, 0},
-      {"order_kept", {"-r", "-s", "5", "-i", "-l", "1:2:3", "-r"},
-       gc({"G91", "G1 F5", "G20", "G1 X1 Y2 Z3 ", "G91"}), nothing, 0},
+      {"order_kept",
+       {"-r", "-s", "5", "-i", "-l", "1:2:3", "-r"},
+       gc({"G91", "G1 F5", "G20", "G1 X1 Y2 Z3 ", "G91"}),
+       nothing,
+       0},
       {"print_start",
-       {"-z", "xyz", "-t", "210", "-s", "3000", "-p", "10:10:0.3", "-f", "255", "-e", "on",
-	"-l", "50,10,", "-l", "50:50:_", "-d", "500", "-e", "off"},
+       {"-z", "xyz", "-t", "210",    "-s", "3000",    "-p", "10:10:0.3", "-f", "255",
+	"-e", "on",  "-l", "50,10,", "-l", "50:50:_", "-d", "500",       "-e", "off"},
        gc({"G1 X-999 Y-999 Z-999", "G92 X0 Y0 Z0", "M104 S210", "G1 F3000", "G0 X10 Y10 Z0.3 ",
 	   "M108 S255", "M101", "G1 X50 Y10 ", "G1 X50 Y50 ", "G4 P500", "M103"}),
-       nothing, 0});
+       nothing,
+       0});
 
-CASES(Numeric,
-      {"speed", {"-s", "1200"}, gc({"G1 F1200"}), nothing, 0},
+CASES(Numeric, {"speed", {"-s", "1200"}, gc({"G1 F1200"}), nothing, 0},
       {"dwell", {"-d", "2"}, gc({"G4 P2"}), nothing, 0},
       {"temperature", {"-t", "220"}, gc({"M104 S220"}), nothing, 0},
       {"flowrate", {"-f", "255"}, gc({"M108 S255"}), nothing, 0},
       {"leading_zeros_kept", {"-t", "007"}, gc({"M104 S007"}), nothing, 0},
-      {"fractions_kept", {"-s", "2.5", "-s", ".5", "-s", "5."}, gc({"G1 F2.5", "G1 F.5", "G1 F5."}), nothing, 0},
+      {"fractions_kept",
+       {"-s", "2.5", "-s", ".5", "-s", "5."},
+       gc({"G1 F2.5", "G1 F.5", "G1 F5."}),
+       nothing,
+       0},
       {"empty_speed", {"-s", ""}, gc({"G1 F"}), nothing, 0},
       {"lone_stop", {"-d", "."}, gc({"G4 P."}), nothing, 0},
       {"repeated", {"-s", "100", "-s", "200"}, gc({"G1 F100", "G1 F200"}), nothing, 0},
@@ -128,21 +140,32 @@ CASES(Numeric,
       {"stops_only", {"-s", ".."}, nothing, "Speed requires a numeric argument!\n", 1},
       {"minus", {"-t", "-5"}, nothing, "Extruder temperature requires a numeric argument!\n", 1},
       {"plus", {"-t", "+5"}, nothing, "Extruder temperature requires a numeric argument!\n", 1},
-      {"exponent", {"-t", "1e3"}, nothing, "Extruder temperature requires a numeric argument!\n", 1},
+      {"exponent",
+       {"-t", "1e3"},
+       nothing,
+       "Extruder temperature requires a numeric argument!\n",
+       1},
       {"comma", {"-t", "1,5"}, nothing, "Extruder temperature requires a numeric argument!\n", 1},
       {"blank", {"-t", " 5"}, nothing, "Extruder temperature requires a numeric argument!\n", 1},
       {"dwell_word", {"-d", "two"}, nothing, "Dwell requires a numeric argument!\n", 1},
-      {"flowrate_after_valid", {"-a", "-f", "fast"}, nothing, "Extruder flowrate requires a numeric argument!\n", 1},
+      {"flowrate_after_valid",
+       {"-a", "-f", "fast"},
+       nothing,
+       "Extruder flowrate requires a numeric argument!\n",
+       1},
       {"high_byte", {"-s", "1\xe9"}, nothing, "Speed requires a numeric argument!\n", 1},
       {"option_as_arg", {"-s", "-i"}, nothing, "Speed requires a numeric argument!\n", 1},
-      {"first_reject_wins", {"-s", "abc", "-t", "xyz"}, nothing, "Speed requires a numeric argument!\n", 1});
+      {"first_reject_wins",
+       {"-s", "abc", "-t", "xyz"},
+       nothing,
+       "Speed requires a numeric argument!\n",
+       1});
 
 const std::string rapid_empty = "Rapid movement requires at least one movement.\n";
 const std::string linear_empty = "Linear movement requires at least one movement.\n";
 const std::string bad_coords = "Invalid coordinate formatting.\n";
 
-CASES(Coords,
-      {"p_colons", {"-p", "1:2:3"}, gc({"G0 X1 Y2 Z3 "}), nothing, 0},
+CASES(Coords, {"p_colons", {"-p", "1:2:3"}, gc({"G0 X1 Y2 Z3 "}), nothing, 0},
       {"p_commas", {"-p", "1,2,3"}, gc({"G0 X1 Y2 Z3 "}), nothing, 0},
       {"p_no_z", {"-p", "10:20:"}, gc({"G0 X10 Y20 "}), nothing, 0},
       {"p_y_only", {"-p", ":5:"}, gc({"G0 Y5 "}), nothing, 0},
@@ -154,7 +177,11 @@ CASES(Coords,
       {"two_of_each", {"-p", "1,5:2,5:3"}, nothing, bad_coords, 1},
       {"l_colons", {"-l", "1:2:3"}, gc({"G1 X1 Y2 Z3 "}), nothing, 0},
       {"l_commas_placeholder", {"-l", "_,,4"}, gc({"G1 Z4 "}), nothing, 0},
-      {"p_then_l", {"-p", "1:2:3", "-l", "4,5,6"}, gc({"G0 X1 Y2 Z3 ", "G1 X4 Y5 Z6 "}), nothing, 0},
+      {"p_then_l",
+       {"-p", "1:2:3", "-l", "4,5,6"},
+       gc({"G0 X1 Y2 Z3 ", "G1 X4 Y5 Z6 "}),
+       nothing,
+       0},
       {"p_empty_colons", {"-p", "::"}, nothing, rapid_empty, 1},
       {"p_empty_commas", {"-p", ",,"}, nothing, rapid_empty, 1},
       {"p_placeholder_y", {"-p", ":_:"}, nothing, rapid_empty, 1},
@@ -181,12 +208,14 @@ CASES(Coords,
 const std::string bad_extrude = "Argument to extrude must be one of on, reverse, or off.\n";
 const std::string no_axis = "Must specify at least one of the x, y, or z axes to be zeroed!\n";
 
-CASES(Extruder,
-      {"on", {"-e", "on"}, gc({"M101"}), nothing, 0},
+CASES(Extruder, {"on", {"-e", "on"}, gc({"M101"}), nothing, 0},
       {"reverse", {"-e", "reverse"}, gc({"M102"}), nothing, 0},
       {"off", {"-e", "off"}, gc({"M103"}), nothing, 0},
-      {"any_case", {"-e", "ON", "-e", "On", "-e", "REVERSE", "-e", "Reverse", "-e", "OFF"},
-       gc({"M101", "M101", "M102", "M102", "M103"}), nothing, 0},
+      {"any_case",
+       {"-e", "ON", "-e", "On", "-e", "REVERSE", "-e", "Reverse", "-e", "OFF"},
+       gc({"M101", "M101", "M102", "M102", "M103"}),
+       nothing,
+       0},
       {"prefix", {"-e", "o"}, nothing, bad_extrude, 1},
       {"longer", {"-e", "onn"}, nothing, bad_extrude, 1},
       {"of", {"-e", "of"}, nothing, bad_extrude, 1},
@@ -196,30 +225,36 @@ CASES(Extruder,
       {"empty", {"-e", ""}, nothing, bad_extrude, 1},
       {"high_byte_case", {"-e", "\xcfn"}, nothing, bad_extrude, 1});
 
-CASES(Zero,
-      {"x", {"-z", "x"}, gc({"G1 X-999 ", "G92 X0 "}), nothing, 0},
+CASES(Zero, {"x", {"-z", "x"}, gc({"G1 X-999 ", "G92 X0 "}), nothing, 0},
       {"y", {"-z", "y"}, gc({"G1 Y-999 ", "G92 Y0 "}), nothing, 0},
       {"z", {"-z", "z"}, gc({"G1 Z-999", "G92 Z0"}), nothing, 0},
       {"xy", {"-z", "xy"}, gc({"G1 X-999 Y-999 ", "G92 X0 Y0 "}), nothing, 0},
       {"xz", {"-z", "xz"}, gc({"G1 X-999 Z-999", "G92 X0 Z0"}), nothing, 0},
       {"yz", {"-z", "YZ"}, gc({"G1 Y-999 Z-999", "G92 Y0 Z0"}), nothing, 0},
       {"xyz", {"-z", "xyz"}, gc({"G1 X-999 Y-999 Z-999", "G92 X0 Y0 Z0"}), nothing, 0},
-      {"order_case_repeats", {"-z", "zyx", "-z", "XYZ", "-z", "zzyx", "-z", "x,y,z"},
+      {"order_case_repeats",
+       {"-z", "zyx", "-z", "XYZ", "-z", "zzyx", "-z", "x,y,z"},
        gc({"G1 X-999 Y-999 Z-999", "G92 X0 Y0 Z0", "G1 X-999 Y-999 Z-999", "G92 X0 Y0 Z0",
 	   "G1 X-999 Y-999 Z-999", "G92 X0 Y0 Z0", "G1 X-999 Y-999 Z-999", "G92 X0 Y0 Z0"}),
-       nothing, 0},
+       nothing,
+       0},
       {"xx", {"-z", "xx"}, gc({"G1 X-999 ", "G92 X0 "}), nothing, 0},
-      {"other_bytes_ignored", {"-z", "x1", "-z", "x-axis", "-z", "\xd8x\xff"},
-       gc({"G1 X-999 ", "G92 X0 ", "G1 X-999 ", "G92 X0 ", "G1 X-999 ", "G92 X0 "}), nothing, 0},
-      {"no_carry_over", {"-z", "y", "-z", "z"}, gc({"G1 Y-999 ", "G92 Y0 ", "G1 Z-999", "G92 Z0"}), nothing, 0},
+      {"other_bytes_ignored",
+       {"-z", "x1", "-z", "x-axis", "-z", "\xd8x\xff"},
+       gc({"G1 X-999 ", "G92 X0 ", "G1 X-999 ", "G92 X0 ", "G1 X-999 ", "G92 X0 "}),
+       nothing,
+       0},
+      {"no_carry_over",
+       {"-z", "y", "-z", "z"},
+       gc({"G1 Y-999 ", "G92 Y0 ", "G1 Z-999", "G92 Z0"}),
+       nothing,
+       0},
       {"adjacent_then_next", {"-z", "x", "-i"}, gc({"G1 X-999 ", "G92 X0 ", "G20"}), nothing, 0},
-      {"abc", {"-z", "abc"}, nothing, no_axis, 1},
-      {"digits", {"-z", "123"}, nothing, no_axis, 1},
+      {"abc", {"-z", "abc"}, nothing, no_axis, 1}, {"digits", {"-z", "123"}, nothing, no_axis, 1},
       {"empty", {"-z", ""}, nothing, no_axis, 1},
       {"after_valid", {"-i", "-p", "1:2:3", "-z", "w"}, nothing, no_axis, 1});
 
-CASES(Help,
-      {"h", {"-h"}, paragraph, help_err(), 0},
+CASES(Help, {"h", {"-h"}, paragraph, help_err(), 0},
       {"valid_before_h", {"-i", "-s", "5", "-h"}, paragraph, help_err(), 0},
       {"h_before_unknown", {"-h", "-x"}, paragraph, help_err(), 0},
       {"h_grouped", {"-ih"}, paragraph, help_err(), 0},
@@ -262,7 +297,9 @@ PrintTo(const parser_case &c, std::ostream *os)
 	*os << c.name;
 }
 
-class Parser : public testing::TestWithParam<parser_case> {};
+class Parser : public testing::TestWithParam<parser_case>
+{
+};
 
 TEST_P(Parser, DiagnosticThenHelp)
 {
@@ -280,18 +317,20 @@ TEST_P(Parser, DiagnosticThenHelp)
 }
 
 INSTANTIATE_TEST_SUITE_P(Parser, Parser,
-	testing::ValuesIn(std::vector<parser_case>{
-		{"unknown", {"-x"}, "x"},
-		{"unknown_before_h", {"-x", "-h"}, "x"},
-		{"question_mark", {"-?"}, "?"},
-		{"missing_arg", {"-s"}, "s"},
-		{"missing_arg_after_valid", {"-i", "-p", "1:2:3", "-z"}, "z"},
-		{"long_option", {"--help"}, "-"},
-		{"colon", {"-:"}, ":"},
-		{"in_group", {"-iqa"}, "q"},
-		{"high_byte", {"-\xe9"}, "\xe9"},
-	}),
-	[](const testing::TestParamInfo<parser_case> &i) { return std::string(i.param.name); });
+			 testing::ValuesIn(std::vector<parser_case>{
+				 {"unknown", {"-x"}, "x"},
+				 {"unknown_before_h", {"-x", "-h"}, "x"},
+				 {"question_mark", {"-?"}, "?"},
+				 {"missing_arg", {"-s"}, "s"},
+				 {"missing_arg_after_valid", {"-i", "-p", "1:2:3", "-z"}, "z"},
+				 {"long_option", {"--help"}, "-"},
+				 {"colon", {"-:"}, ":"},
+				 {"in_group", {"-iqa"}, "q"},
+				 {"high_byte", {"-\xe9"}, "\xe9"},
+			 }),
+			 [](const testing::TestParamInfo<parser_case> &i) {
+				 return std::string(i.param.name);
+			 });
 
 // With POSIXLY_CORRECT the first operand ends the options, whatever its value.
 TEST(Cli, PosixlyCorrect)
@@ -322,7 +361,9 @@ TEST(Cli, OutputFailureIsReported)
 		std::vector<std::string> args;
 		const char *err;
 	} cases[] = {
-		{out_to::dev_full, {"-i"}, "Error writing standard output: No space left on device\n"},
+		{out_to::dev_full,
+		 {"-i"},
+		 "Error writing standard output: No space left on device\n"},
 		{out_to::dev_full, {"-h"}, nullptr},
 		{out_to::closed, {"-i"}, "Error writing standard output: Bad file descriptor\n"},
 		{out_to::closed, {"-h"}, nullptr},
@@ -333,7 +374,13 @@ TEST(Cli, OutputFailureIsReported)
 		o.out = c.where;
 		outcome r = run(c.args, o);
 		EXPECT_EQ(r.status, 1);
-		std::string want = c.err != nullptr ? c.err : help_err() + (c.where == out_to::closed ? "Error writing standard output: Bad file descriptor\n" : "Error writing standard output: No space left on device\n");
+		std::string want =
+			c.err != nullptr ? c.err
+					 : help_err() + (c.where == out_to::closed
+								 ? "Error writing standard output: "
+								   "Bad file descriptor\n"
+								 : "Error writing standard output: "
+								   "No space left on device\n");
 		EXPECT_EQ(r.err, want);
 	}
 }

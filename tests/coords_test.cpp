@@ -5,7 +5,8 @@
 
 #include "pelmark.h"
 
-namespace {
+namespace
+{
 
 // nullptr stands for a refused text.
 struct decode_case {
@@ -16,16 +17,40 @@ struct decode_case {
 TEST(DecodeCoords, Cases)
 {
 	const decode_case cases[] = {
-		{"1:2:3", "X1 Y2 Z3 "}, {"1,2,3", "X1 Y2 Z3 "}, {"10:20:", "X10 Y20 "},
-		{":5:", "Y5 "}, {"1::", "X1 "}, {"::3", "Z3 "}, {"12.5,,0.25", "X12.5 Z0.25 "},
-		{"_:1:2", "Y1 Z2 "}, {"007:0:.", "X007 Y0 Z. "}, {"1:_:_", "X1 "},
-		{"::", ""}, {",,", ""}, {":_:", ""}, {"_:_:_", ""}, {"_,_,_", ""},
-		{"1:2", nullptr}, {"1", nullptr}, {":", nullptr}, {"", nullptr},
-		{"1:2:3:4", nullptr}, {"1,2,3,4", nullptr}, {"1,2:3:4", nullptr},
-		{"1:2,3:4", nullptr}, {"1,2,3:4:5", nullptr}, {"1,5:2,5:3", nullptr},
-		{"-1:0:0", nullptr}, {"1..5:2:3", nullptr}, {"__:1:2", nullptr},
-		{"_5:1:2", nullptr}, {"a:b:c", nullptr}, {"1: 2:3", nullptr},
-		{"1:2:3\xe9", nullptr}, {"1,2,:", nullptr}, {"1:2:,", nullptr},
+		{"1:2:3", "X1 Y2 Z3 "},
+		{"1,2,3", "X1 Y2 Z3 "},
+		{"10:20:", "X10 Y20 "},
+		{":5:", "Y5 "},
+		{"1::", "X1 "},
+		{"::3", "Z3 "},
+		{"12.5,,0.25", "X12.5 Z0.25 "},
+		{"_:1:2", "Y1 Z2 "},
+		{"007:0:.", "X007 Y0 Z. "},
+		{"1:_:_", "X1 "},
+		{"::", ""},
+		{",,", ""},
+		{":_:", ""},
+		{"_:_:_", ""},
+		{"_,_,_", ""},
+		{"1:2", nullptr},
+		{"1", nullptr},
+		{":", nullptr},
+		{"", nullptr},
+		{"1:2:3:4", nullptr},
+		{"1,2,3,4", nullptr},
+		{"1,2:3:4", nullptr},
+		{"1:2,3:4", nullptr},
+		{"1,2,3:4:5", nullptr},
+		{"1,5:2,5:3", nullptr},
+		{"-1:0:0", nullptr},
+		{"1..5:2:3", nullptr},
+		{"__:1:2", nullptr},
+		{"_5:1:2", nullptr},
+		{"a:b:c", nullptr},
+		{"1: 2:3", nullptr},
+		{"1:2:3\xe9", nullptr},
+		{"1,2,:", nullptr},
+		{"1:2:,", nullptr},
 	};
 	for (const auto &c : cases) {
 		std::string before = c.text;

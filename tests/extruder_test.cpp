@@ -5,7 +5,8 @@
 
 #include "pelmark.h"
 
-namespace {
+namespace
+{
 
 std::vector<std::string>
 after_head(const gcode_node *head)
@@ -20,10 +21,12 @@ TEST(Extrude, WordsInAnyCase)
 {
 	gcode_node *head = gcode("G21");
 	gcode_node *tail = head;
-	for (const char *w : {"on", "ON", "On", "reverse", "REVERSE", "Reverse", "off", "OFF", "oFf"})
+	for (const char *w :
+	     {"on", "ON", "On", "reverse", "REVERSE", "Reverse", "off", "OFF", "oFf"})
 		extrude(w, &tail);
-	EXPECT_EQ(after_head(head), (std::vector<std::string>{"M101", "M101", "M101", "M102", "M102",
-							       "M102", "M103", "M103", "M103"}));
+	EXPECT_EQ(after_head(head),
+		  (std::vector<std::string>{"M101", "M101", "M101", "M102", "M102", "M102", "M103",
+					    "M103", "M103"}));
 }
 
 // Repeated -e options link the same fixed text.
@@ -69,13 +72,15 @@ TEST(ExtruderDeathTest, Diagnostics)
 	} extr[] = {{extrude, "o"}, {extrude, "onn"}, {extrude, " on"}, {extrude, ""}};
 	for (const auto &c : extr) {
 		gcode_node *tail = gcode("G21");
-		EXPECT_EXIT(c.fn(c.arg, &tail), testing::ExitedWithCode(1),
-			    testing::Eq("Argument to extrude must be one of on, reverse, or off.\n"));
+		EXPECT_EXIT(
+			c.fn(c.arg, &tail), testing::ExitedWithCode(1),
+			testing::Eq("Argument to extrude must be one of on, reverse, or off.\n"));
 	}
 	for (const char *arg : {"abc", "123", ""}) {
 		gcode_node *tail = gcode("G21");
 		EXPECT_EXIT(zero(arg, &tail), testing::ExitedWithCode(1),
-			    testing::Eq("Must specify at least one of the x, y, or z axes to be zeroed!\n"));
+			    testing::Eq("Must specify at least one of the x, y, or z axes to be "
+					"zeroed!\n"));
 	}
 }
 

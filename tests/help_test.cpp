@@ -5,7 +5,8 @@
 
 #include "pelmark.h"
 
-namespace {
+namespace
+{
 
 // Every option of the parser has one row, and a row names an argument
 // exactly when the parser expects one.

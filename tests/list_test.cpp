@@ -4,7 +4,8 @@
 
 #include "pelmark.h"
 
-namespace {
+namespace
+{
 
 std::vector<const char *>
 walk(const gcode_node *head)

@@ -10,7 +10,7 @@ enum class out_to { pipe, dev_full, closed, broken_pipe };
 struct run_opts {
 	bool posixly_correct = false;
 	out_to out = out_to::pipe;
-	const char *argv0 = nullptr; /* defaults to the binary's path */
+	const char *argv0 = nullptr;  /* defaults to the binary's path */
 	const char *binary = nullptr; /* defaults to the built pelmark */
 };
 
