@@ -57,16 +57,13 @@ decodeCoords(const char *text)
 	return out;
 }
 
-static char *
-decode(const char *arg, diag empty)
+static void
+check(const char *coords, diag empty)
 {
-	char *coords = decodeCoords(arg);
-
 	if (coords == NULL)
 		die(DIAG_COORDS);
 	if (*coords == '\0')
 		die(empty);
-	return coords;
 }
 
 /* The message keeps its own text, so the decoded words go at once. */
@@ -75,7 +72,8 @@ rapid(const char *arg, gcode_node **tail)
 {
 	static char *coords;
 
-	coords = decode(arg, DIAG_RAPID);
+	coords = decodeCoords(arg);
+	check(coords, DIAG_RAPID);
 	gcode_append(tail, need(asprintfx("G0 %s", coords)));
 	free(coords);
 }
@@ -85,7 +83,8 @@ linear(const char *arg, gcode_node **tail)
 {
 	static char *coords;
 
-	coords = decode(arg, DIAG_LINEAR);
+	coords = decodeCoords(arg);
+	check(coords, DIAG_LINEAR);
 	gcode_append(tail, need(asprintfx("G1 %s", coords)));
 	free(coords);
 }

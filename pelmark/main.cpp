@@ -16,11 +16,12 @@ static const char absolute[] = "G90";
 int
 main(int argc, char *argv[])
 {
+	/* Static, so that the list stays reachable until the process is gone. */
+	static gcode_node *head, *tail;
 	const char *name = argc > 0 && argv[0] != NULL ? argv[0] : "pelmark";
-	gcode_node *head = gcode(millimetres);
-	gcode_node *tail = head;
 	int c;
 
+	head = tail = gcode(millimetres);
 	gcode_append(&tail, absolute);
 	if (argc <= 1) {
 		help(name);

@@ -272,6 +272,8 @@ TEST(Cli, NoArguments)
 // The synopsis names the tool exactly as it was invoked.
 TEST(Cli, InvocationNameAsGiven)
 {
+	if (under_valgrind())
+		GTEST_SKIP() << "valgrind sets the client's argv[0]";
 	for (const char *name : {"./bin/pelmark.exe", "", "pm"}) {
 		SCOPED_TRACE(name);
 		run_opts o;

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "pelmark.h"
+#include "keep.h"
 
 namespace
 {
@@ -82,7 +82,7 @@ using handler = void (*)(const char *, gcode_node **);
 
 TEST(Motion, AppendsOneMove)
 {
-	gcode_node *head = gcode("G21");
+	gcode_node *head = new_list("G21");
 	gcode_node *tail = head;
 	rapid("10:20:", &tail);
 	linear("_,,4", &tail);
@@ -105,7 +105,7 @@ TEST(MotionDeathTest, Diagnostics)
 		{linear, "_,_,_", "Linear movement requires at least one movement.\n"},
 	};
 	for (const auto &c : cases) {
-		gcode_node *tail = gcode("G21");
+		gcode_node *tail = new_list("G21");
 		EXPECT_EXIT(c.fn(c.arg, &tail), testing::ExitedWithCode(1), testing::Eq(c.msg));
 	}
 }

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "pelmark.h"
+#include "keep.h"
 
 namespace
 {
@@ -19,7 +19,7 @@ after_head(const gcode_node *head)
 
 TEST(Extrude, WordsInAnyCase)
 {
-	gcode_node *head = gcode("G21");
+	gcode_node *head = new_list("G21");
 	gcode_node *tail = head;
 	for (const char *w :
 	     {"on", "ON", "On", "reverse", "REVERSE", "Reverse", "off", "OFF", "oFf"})
@@ -32,7 +32,7 @@ TEST(Extrude, WordsInAnyCase)
 // Repeated -e options link the same fixed text.
 TEST(Extrude, SharesText)
 {
-	gcode_node *head = gcode("G21");
+	gcode_node *head = new_list("G21");
 	gcode_node *tail = head;
 	extrude("on", &tail);
 	extrude("ON", &tail);
@@ -57,7 +57,7 @@ TEST(Zero, EveryOutcome)
 		{"x-axis", "G1 X-999 ", "G92 X0 "},
 	};
 	for (const auto &c : cases) {
-		gcode_node *head = gcode("G21");
+		gcode_node *head = new_list("G21");
 		gcode_node *tail = head;
 		zero(c.arg, &tail);
 		EXPECT_EQ(after_head(head), (std::vector<std::string>{c.g1, c.g92})) << c.arg;
@@ -71,13 +71,13 @@ TEST(ExtruderDeathTest, Diagnostics)
 		const char *arg;
 	} extr[] = {{extrude, "o"}, {extrude, "onn"}, {extrude, " on"}, {extrude, ""}};
 	for (const auto &c : extr) {
-		gcode_node *tail = gcode("G21");
+		gcode_node *tail = new_list("G21");
 		EXPECT_EXIT(
 			c.fn(c.arg, &tail), testing::ExitedWithCode(1),
 			testing::Eq("Argument to extrude must be one of on, reverse, or off.\n"));
 	}
 	for (const char *arg : {"abc", "123", ""}) {
-		gcode_node *tail = gcode("G21");
+		gcode_node *tail = new_list("G21");
 		EXPECT_EXIT(zero(arg, &tail), testing::ExitedWithCode(1),
 			    testing::Eq("Must specify at least one of the x, y, or z axes to be "
 					"zeroed!\n"));

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "pelmark.h"
+#include "keep.h"
 
 namespace
 {
@@ -18,7 +18,7 @@ walk(const gcode_node *head)
 
 TEST(List, StartsWithTwoMessages)
 {
-	gcode_node *head = gcode("G21");
+	gcode_node *head = new_list("G21");
 	gcode_node *tail = head;
 	EXPECT_EQ(head->next, nullptr);
 	gcode_append(&tail, "G90");
@@ -32,7 +32,7 @@ TEST(List, StartsWithTwoMessages)
 TEST(List, SharesFixedTexts)
 {
 	static const char g21[] = "G21";
-	gcode_node *head = gcode(g21);
+	gcode_node *head = new_list(g21);
 	gcode_node *tail = head;
 	gcode_append(&tail, "X");
 	gcode_append(&tail, g21);
@@ -42,7 +42,7 @@ TEST(List, SharesFixedTexts)
 TEST(List, KeepsOrderAndTail)
 {
 	static char texts[1000][8];
-	gcode_node *head = gcode("first");
+	gcode_node *head = new_list("first");
 	gcode_node *tail = head;
 	std::vector<const char *> want{head->text};
 	for (int i = 0; i < 1000; i++) {
@@ -59,7 +59,7 @@ TEST(List, KeepsOrderAndTail)
 
 TEST(ListDeathTest, AppendNeedsTheTail)
 {
-	gcode_node *head = gcode("G21");
+	gcode_node *head = new_list("G21");
 	gcode_node *tail = head;
 	gcode_append(&tail, "G90");
 	gcode_node *not_tail = head;

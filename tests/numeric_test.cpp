@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "pelmark.h"
+#include "keep.h"
 
 namespace
 {
@@ -54,7 +54,7 @@ TEST(Numeric, AppendsOneMessage)
 		{flowrate, "", "M108 S"},
 	};
 	for (const auto &c : cases) {
-		gcode_node *head = gcode("G21");
+		gcode_node *head = new_list("G21");
 		gcode_node *tail = head;
 		c.fn(c.arg, &tail);
 		ASSERT_NE(head->next, nullptr);
@@ -73,7 +73,7 @@ TEST(NumericDeathTest, Diagnostics)
 		{flowrate, "1e3", "Extruder flowrate requires a numeric argument!\n"},
 	};
 	for (const auto &c : cases) {
-		gcode_node *tail = gcode("G21");
+		gcode_node *tail = new_list("G21");
 		EXPECT_EXIT(c.fn(c.arg, &tail), testing::ExitedWithCode(1), testing::Eq(c.msg));
 	}
 }

@@ -7,12 +7,19 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
 extern char **environ;
 
 const char *const pelmark_bin = PELMARK_BIN;
+
+bool
+under_valgrind()
+{
+	return getenv("PELMARK_VALGRIND") != nullptr;
+}
 
 std::string
 lines(const std::vector<std::string> &msgs)
@@ -57,7 +64,19 @@ run(const std::vector<std::string> &args, const run_opts &o)
 {
 	const char *bin = o.binary != nullptr ? o.binary : pelmark_bin;
 	std::vector<char *> argv;
-	argv.push_back(const_cast<char *>(o.argv0 != nullptr ? o.argv0 : bin));
+	/* Under memcheck every run must be free of errors; a leak of what the
+	 * tool keeps until exit is still reachable and not one. */
+	const char *vg = getenv("PELMARK_VALGRIND");
+	if (vg != nullptr) {
+		for (const char *a : {vg, "-q", "--error-exitcode=99", "--leak-check=full",
+				      "--errors-for-leak-kinds=definite,indirect",
+				      "--show-leak-kinds=definite,indirect", "--track-origins=yes"})
+			argv.push_back(const_cast<char *>(a));
+		argv.push_back(const_cast<char *>(bin));
+		bin = vg;
+	} else {
+		argv.push_back(const_cast<char *>(o.argv0 != nullptr ? o.argv0 : bin));
+	}
 	for (const auto &a : args)
 		argv.push_back(const_cast<char *>(a.c_str()));
 	argv.push_back(nullptr);

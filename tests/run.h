@@ -27,6 +27,9 @@ outcome run(const std::vector<std::string> &args, const run_opts &o = {});
 /* Joins messages into the byte stream the tool writes. */
 std::string lines(const std::vector<std::string> &msgs);
 
+/* Whether runs go through valgrind, which sets argv[0] itself. */
+bool under_valgrind();
+
 extern const char *const pelmark_bin;
 
 #endif
