@@ -87,6 +87,7 @@ run(const std::vector<std::string> &args, const run_opts &o)
 			envs.emplace_back(*e);
 	if (o.posixly_correct)
 		envs.emplace_back("POSIXLY_CORRECT=1");
+	envs.insert(envs.end(), o.env.begin(), o.env.end());
 	std::vector<char *> envp;
 	for (auto &e : envs)
 		envp.push_back(e.data());

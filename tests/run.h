@@ -12,6 +12,7 @@ struct run_opts {
 	out_to out = out_to::pipe;
 	const char *argv0 = nullptr;  /* defaults to the binary's path */
 	const char *binary = nullptr; /* defaults to the built pelmark */
+	std::vector<std::string> env; /* NAME=value, added to the environment */
 };
 
 struct outcome {

@@ -1,0 +1,165 @@
+// Arguments at the kernel's limits, and every byte where an option letter goes.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+
+#include "run.h"
+
+extern char **environ;
+
+namespace {
+
+// The kernel takes at most 128 KiB for one argument, its NUL included.
+const size_t max_arg = 128 * 1024 - 1;
+
+std::string
+gc(const std::string &body)
+{
+	return "G21\r\nG90\r\n" + body;
+}
+
+std::string
+repeat(const std::string &s, size_t n)
+{
+	std::string r;
+	r.reserve(s.size() * n);
+	for (size_t i = 0; i < n; i++)
+		r += s;
+	return r;
+}
+
+TEST(Limits, LargestSingleArgument)
+{
+	std::string digits(max_arg, '7');
+	outcome r = run({"-s", digits});
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(r.out, gc("G1 F" + digits + "\r\n"));
+
+	std::string f(max_arg / 3 - 1, '5');
+	std::string coords = f + ":" + f + ":" + f;
+	ASSERT_LE(coords.size(), max_arg);
+	r = run({"-l", coords});
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(r.out, gc("G1 X" + f + " Y" + f + " Z" + f + " \r\n"));
+
+	std::string axes(max_arg, '#');
+	axes[max_arg - 1] = 'z';
+	r = run({"-z", axes});
+	EXPECT_EQ(r.out, gc("G1 Z-999\r\nG92 Z0\r\n"));
+
+	r = run({"-e", std::string(max_arg, 'o')});
+	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(r.err, "Argument to extrude must be one of on, reverse, or off.\n");
+}
+
+// How many words of the given size fit in what the kernel takes for argv.
+size_t
+words_that_fit(size_t word)
+{
+	size_t env = 0;
+	for (char **e = environ; *e != nullptr; e++)
+		env += strlen(*e) + 1 + sizeof(char *);
+	size_t budget = static_cast<size_t>(sysconf(_SC_ARG_MAX)) - env - 4096 -
+			strlen(pelmark_bin) - 200; /* valgrind's own words */
+	return budget / (word + 1 + sizeof(char *));
+}
+
+double
+seconds(const std::vector<std::string> &args, outcome &r)
+{
+	auto t0 = std::chrono::steady_clock::now();
+	r = run(args);
+	return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// The fullest command lines run whole, in time that grows with their size.
+TEST(Limits, FullestCommandLines)
+{
+	size_t n = words_that_fit(2);
+	std::vector<std::string> is(n, "-i");
+	outcome r;
+	double big = seconds(is, r);
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(r.out, gc(repeat("G20\r\n", n)));
+	std::vector<std::string> tenth(n / 10, "-i");
+	double small = seconds(tenth, r);
+	EXPECT_EQ(r.out, gc(repeat("G20\r\n", n / 10)));
+	printf("%zu words -i: %.3f s; %zu words: %.3f s\n", n, big, n / 10, small);
+	if (!under_valgrind()) {
+		EXPECT_LT(big, 30 * small + 0.5);
+	}
+
+	size_t pairs = words_that_fit(5) / 2;
+	std::vector<std::string> moves;
+	for (size_t i = 0; i < pairs; i++) {
+		moves.emplace_back("-p");
+		moves.emplace_back("1:2:3");
+	}
+	r = run(moves);
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(r.out, gc(repeat("G0 X1 Y2 Z3 \r\n", pairs)));
+
+	size_t groups = words_that_fit(max_arg);
+	ASSERT_GE(groups, 10u);
+	std::string word(max_arg, 'r');
+	word[0] = '-';
+	r = run(std::vector<std::string>(groups, word));
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(r.out, gc(repeat("G91\r\n", groups * (max_arg - 1))));
+	printf("%zu pairs -p 1:2:3; %zu words of %zu grouped options\n", pairs, groups, max_arg);
+}
+
+// Each byte after "-": the five plain options work, the eight that need an
+// argument miss it, "--" ends the options, and all else is unknown.
+TEST(Limits, EveryByteAsOptionLetter)
+{
+	const std::string plain = "himar";
+	for (int b = 1; b < 256; b++) {
+		char c = static_cast<char>(b);
+		SCOPED_TRACE("byte " + std::to_string(b));
+		outcome r = run({std::string{'-', c}});
+		ASSERT_EQ(r.signal, 0);
+		if (c == '-') {
+			EXPECT_EQ(r.status, 0);
+			EXPECT_EQ(r.out, gc(""));
+		} else if (c == 'h') {
+			EXPECT_EQ(r.status, 0);
+			EXPECT_EQ(r.err.find(std::string(pelmark_bin) + " [h?imarspldetfz]*\n"), 0u);
+		} else if (plain.find(c) != std::string::npos) {
+			EXPECT_EQ(r.status, 0);
+			EXPECT_EQ(r.out.substr(0, 10), "G21\r\nG90\r\n");
+			EXPECT_EQ(r.out.size(), 15u);
+		} else {
+			EXPECT_EQ(r.status, 1);
+			EXPECT_EQ(r.err.find(std::string(pelmark_bin) + ": "), 0u) << r.err;
+			EXPECT_NE(r.err.find(" [h?imarspldetfz]*\n\t-s speed"), std::string::npos);
+			EXPECT_EQ(r.out.find("G21"), std::string::npos);
+		}
+	}
+}
+
+TEST(Limits, EmptyAndOptionLikeArguments)
+{
+	outcome r = run({"", "-i", "", "-p", "", "x"});
+	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(r.err, "Invalid coordinate formatting.\n");
+	r = run({"", "-i", "", "-d", "-h", "-e", "--", ""});
+	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(r.err, "Dwell requires a numeric argument!\n");
+	r = run({"-z", "-h", "-i"});
+	EXPECT_EQ(r.err, "Must specify at least one of the x, y, or z axes to be zeroed!\n");
+	r = run({"-z", "-x", "-s", "--", "-i"});
+	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(r.err, "Speed requires a numeric argument!\n");
+	r = run({"-z", "-x", "-e", "-on", "", ""});
+	EXPECT_EQ(r.err, "Argument to extrude must be one of on, reverse, or off.\n");
+	r = run({"", "-", "--", "-h"});
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(r.out, gc(""));
+}
+
+} // namespace

@@ -1,0 +1,75 @@
+// Makes each allocation of a run fail in turn, from the first to the last.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "run.h"
+
+namespace {
+
+const char *const failalloc = FAILALLOC_SO;
+
+unsigned long
+count_allocations(const std::vector<std::string> &args, outcome &clean)
+{
+	char path[] = "/tmp/pelmark-allocs-XXXXXX";
+	int fd = mkstemp(path);
+	EXPECT_GE(fd, 0);
+	close(fd);
+	run_opts o;
+	o.env = {std::string("LD_PRELOAD=") + failalloc, std::string("PELMARK_ALLOC_COUNT=") + path};
+	clean = run(args, o);
+	unsigned long n = 0;
+	std::ifstream(path) >> n;
+	unlink(path);
+	return n;
+}
+
+// Every such run either is complete and correct, or says "Out of memory."
+// with status 1 and writes nothing at all to standard output.
+TEST(Oom, EveryAllocationPoint)
+{
+	if (under_valgrind())
+		GTEST_SKIP() << "valgrind replaces the allocator itself";
+	const std::vector<std::vector<std::string>> cmdlines = {
+		{"-i", "-z", "xy", "-p", "10:20:", "-e", "on", "-d", "2"},
+		{"-s", "5", "-t", "200", "-f", "9", "-l", "1,2,3", "-z", "xyz", "-r", "-m", "-a"},
+		{"-h"},
+		{"-p", "1:2:3", "-l", "::"},
+		{"-x"},
+	};
+	unsigned long tried = 0;
+	for (const auto &args : cmdlines) {
+		outcome clean;
+		unsigned long total = count_allocations(args, clean);
+		ASSERT_GT(total, 0u);
+		int refused = 0;
+		for (unsigned long n = 1; n <= total; n++) {
+			SCOPED_TRACE(args[0] + " ... failing allocation " + std::to_string(n));
+			run_opts o;
+			o.env = {std::string("LD_PRELOAD=") + failalloc,
+				 "PELMARK_FAIL_AT=" + std::to_string(n)};
+			outcome r = run(args, o);
+			ASSERT_EQ(r.signal, 0);
+			if (r.err == "Out of memory.\n") {
+				EXPECT_EQ(r.status, 1);
+				EXPECT_EQ(r.out, "");
+				refused++;
+			} else {
+				EXPECT_EQ(r.status, clean.status);
+				EXPECT_EQ(r.out, clean.out);
+				EXPECT_EQ(r.err, clean.err);
+			}
+			tried++;
+		}
+		printf("%s...: %lu allocations, %d refused with the diagnostic\n", args[0].c_str(),
+		       total, refused);
+	}
+	printf("allocation points tried: %lu\n", tried);
+}
+
+} // namespace
