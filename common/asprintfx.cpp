@@ -8,10 +8,9 @@
 char *
 asprintfx(const char *fmt, ...)
 {
-	va_list ap;
-
 	assert(fmt != NULL);
 
+	va_list ap;
 	va_start(ap, fmt);
 	int len = vsnprintf(NULL, 0, fmt, ap);
 	va_end(ap);

@@ -11,7 +11,8 @@
 
 extern char **environ;
 
-namespace {
+namespace
+{
 
 // The kernel takes at most 128 KiB for one argument, its NUL included.
 const size_t max_arg = 128 * 1024 - 1;
@@ -128,7 +129,8 @@ TEST(Limits, EveryByteAsOptionLetter)
 			EXPECT_EQ(r.out, gc(""));
 		} else if (c == 'h') {
 			EXPECT_EQ(r.status, 0);
-			EXPECT_EQ(r.err.find(std::string(pelmark_bin) + " [h?imarspldetfz]*\n"), 0u);
+			EXPECT_EQ(r.err.find(std::string(pelmark_bin) + " [h?imarspldetfz]*\n"),
+				  0u);
 		} else if (plain.find(c) != std::string::npos) {
 			EXPECT_EQ(r.status, 0);
 			EXPECT_EQ(r.out.substr(0, 10), "G21\r\nG90\r\n");

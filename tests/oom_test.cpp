@@ -9,7 +9,8 @@
 
 #include "run.h"
 
-namespace {
+namespace
+{
 
 const char *const failalloc = FAILALLOC_SO;
 
@@ -21,7 +22,8 @@ count_allocations(const std::vector<std::string> &args, outcome &clean)
 	EXPECT_GE(fd, 0);
 	close(fd);
 	run_opts o;
-	o.env = {std::string("LD_PRELOAD=") + failalloc, std::string("PELMARK_ALLOC_COUNT=") + path};
+	o.env = {std::string("LD_PRELOAD=") + failalloc,
+		 std::string("PELMARK_ALLOC_COUNT=") + path};
 	clean = run(args, o);
 	unsigned long n = 0;
 	std::ifstream(path) >> n;

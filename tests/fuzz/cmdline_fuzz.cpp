@@ -16,7 +16,8 @@
 
 int pelmark_main(int argc, char *argv[]);
 
-namespace {
+namespace
+{
 jmp_buf back;
 int status;
 bool tracking;

@@ -7,7 +7,8 @@
 
 #include "pelmark.h"
 
-namespace {
+namespace
+{
 
 bool
 number(const std::string &f)
@@ -84,7 +85,7 @@ extern "C" int
 LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
 	std::string s(reinterpret_cast<const char *>(data), size);
-	s = s.substr(0, s.find('\0'));
+	s.resize(strlen(s.c_str()));
 	std::vector<char> text(s.begin(), s.end());
 	text.push_back('\0');
 

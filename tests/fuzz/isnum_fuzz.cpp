@@ -1,6 +1,7 @@
 // isnum on any bytes: 1 exactly for digits with at most one full stop.
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "pelmark.h"
@@ -9,7 +10,7 @@ extern "C" int
 LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
 	std::string s(reinterpret_cast<const char *>(data), size);
-	s = s.substr(0, s.find('\0'));
+	s.resize(strlen(s.c_str()));
 	size_t stops = 0;
 	bool only = true;
 	for (char c : s) {
