@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <string>
 
 #include "pelmark.h"
@@ -33,6 +36,35 @@ TEST(HelpDeathTest, UsageIsOneLineOnStandardError)
 {
 	EXPECT_EXIT((usage("some/dir/pm.x"), exit(3)), testing::ExitedWithCode(3),
 		    testing::Eq("some/dir/pm.x [h?imarspldetfz]*\n"));
+}
+
+// The manual page lists every option of the help with the same argument
+// name, in its option list and in its synopsis, so the two cannot drift.
+TEST(HelpTable, ManualPageAgrees)
+{
+	std::ifstream in(PELMARK_MAN);
+	ASSERT_TRUE(in) << PELMARK_MAN;
+	std::set<std::string> lines;
+	std::string synopsis;
+	for (std::string l; std::getline(in, l);) {
+		lines.insert(l);
+		if (l.rfind(".Op Fl ", 0) == 0)
+			synopsis += l.substr(7) + "\n";
+	}
+	for (const help_row *r = help_table; r->letter != nullptr; r++) {
+		std::string arg = r->arg != nullptr ? r->arg : "";
+		arg = arg.substr(0, arg.find('\t'));
+		std::string item = std::string(".It Fl ") + r->letter + (arg.empty() ? "" : " Ar " + arg);
+		EXPECT_EQ(lines.count(item), 1u) << item;
+		if (!arg.empty())
+			EXPECT_NE(synopsis.find(std::string(r->letter) + " Ar " + arg + "\n"),
+				  std::string::npos)
+				<< r->letter;
+		else
+			EXPECT_NE(synopsis.substr(0, synopsis.find('\n')).find(r->letter[0]),
+				  std::string::npos)
+				<< r->letter;
+	}
 }
 
 } // namespace

@@ -1,0 +1,34 @@
+#!/bin/bash
+# Drives the bash completion function as bash would, word by word.
+set -u
+. "$1"
+fail=0
+
+check() {
+	local want=$1
+	shift
+	COMP_WORDS=("$@")
+	COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+	_pelmark
+	local got="${COMPREPLY[*]}"
+	if [[ $got != "$want" ]]; then
+		printf 'FAIL: %s\n  want: [%s]\n  got:  [%s]\n' "$*" "$want" "$got"
+		fail=1
+	fi
+}
+
+check '-a -d -e -f -h -i -l -m -p -r -s -t -z' pelmark ''
+check '-a -d -e -f -h -i -l -m -p -r -s -t -z' pelmark -
+check '-e' pelmark -e
+check 'on off' pelmark -e o
+check 'on reverse off' pelmark -e ''
+check 'reverse' pelmark -ie r
+check 'x xy xz xyz' pelmark -z x
+check '' pelmark -s ''
+check '' pelmark -p 1
+check '' pelmark -i foo
+check 'on reverse off' pelmark -i -p 1:2:3 -e ''
+[[ $(complete -p pelmark) == 'complete -F _pelmark pelmark' ]] || { echo "FAIL: not registered"; fail=1; }
+
+((fail == 0)) && echo "completion: all cases pass"
+exit $fail
