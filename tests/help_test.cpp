@@ -54,7 +54,8 @@ TEST(HelpTable, ManualPageAgrees)
 	for (const help_row *r = help_table; r->letter != nullptr; r++) {
 		std::string arg = r->arg != nullptr ? r->arg : "";
 		arg = arg.substr(0, arg.find('\t'));
-		std::string item = std::string(".It Fl ") + r->letter + (arg.empty() ? "" : " Ar " + arg);
+		std::string item =
+			std::string(".It Fl ") + r->letter + (arg.empty() ? "" : " Ar " + arg);
 		EXPECT_EQ(lines.count(item), 1u) << item;
 		if (!arg.empty())
 			EXPECT_NE(synopsis.find(std::string(r->letter) + " Ar " + arg + "\n"),
