@@ -419,6 +419,13 @@ TEST(Cli, BrokenPipe)
 	outcome r = run({"-i"}, o);
 	EXPECT_EQ(r.signal, SIGPIPE);
 	EXPECT_EQ(r.err, "");
+
+	// Under a parent that ignores SIGPIPE the write fails, and says so.
+	o.ignore_sigpipe = true;
+	r = run({"-i"}, o);
+	EXPECT_EQ(r.signal, 0);
+	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(r.err, "Error writing standard output: Broken pipe\n");
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -118,7 +119,8 @@ run(const std::vector<std::string> &args, const run_opts &o)
 	posix_spawnattr_init(&attr);
 	sigset_t def;
 	sigemptyset(&def);
-	sigaddset(&def, SIGPIPE);
+	if (!o.ignore_sigpipe)
+		sigaddset(&def, SIGPIPE);
 	posix_spawnattr_setsigdefault(&attr, &def);
 	posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
 
@@ -127,7 +129,14 @@ run(const std::vector<std::string> &args, const run_opts &o)
 		outp[0] = -1;
 	}
 	pid_t pid;
+	/* An ignored signal stays ignored across exec. */
+	struct sigaction ign = {}, old = {};
+	ign.sa_handler = SIG_IGN;
+	if (o.ignore_sigpipe)
+		sigaction(SIGPIPE, &ign, &old);
 	int rc = posix_spawn(&pid, bin, &fa, &attr, argv.data(), envp.data());
+	if (o.ignore_sigpipe)
+		sigaction(SIGPIPE, &old, nullptr);
 	posix_spawn_file_actions_destroy(&fa);
 	posix_spawnattr_destroy(&attr);
 	close(outp[1]);

@@ -13,6 +13,7 @@ struct run_opts {
 	const char *argv0 = nullptr;  /* defaults to the binary's path */
 	const char *binary = nullptr; /* defaults to the built pelmark */
 	std::vector<std::string> env; /* NAME=value, added to the environment */
+	bool ignore_sigpipe = false;  /* as under a parent that ignores it */
 };
 
 struct outcome {
