@@ -50,8 +50,8 @@ need(char *p)
 void
 finish(void)
 {
-	int err = ferror(stdout) ? errno : 0;
 	bool bad = ferror(stdout) != 0;
+	int err = bad ? errno : 0;
 
 	if (fclose(stdout) != 0) {
 		err = errno;

@@ -37,7 +37,10 @@ std::string
 gc(std::vector<std::string> msgs)
 {
 	msgs.insert(msgs.begin(), {"G21", "G90"});
-	return lines(msgs);
+	std::string s;
+	for (const auto &m : msgs)
+		s += m + "\r\n";
+	return s;
 }
 
 struct cli_case {
@@ -358,32 +361,26 @@ TEST(Cli, LineEnds)
 // A script must learn that its G-code never arrived.
 TEST(Cli, OutputFailureIsReported)
 {
-	struct {
+	const std::string full = "Error writing standard output: No space left on device\n";
+	const std::string closed = "Error writing standard output: Bad file descriptor\n";
+	const struct {
 		out_to where;
-		std::vector<std::string> args;
-		const char *err;
+		const char *arg;
+		std::string err;
 	} cases[] = {
-		{out_to::dev_full,
-		 {"-i"},
-		 "Error writing standard output: No space left on device\n"},
-		{out_to::dev_full, {"-h"}, nullptr},
-		{out_to::closed, {"-i"}, "Error writing standard output: Bad file descriptor\n"},
-		{out_to::closed, {"-h"}, nullptr},
+		{out_to::dev_full, "-i", full},
+		{out_to::dev_full, "-h", help_err() + full},
+		{out_to::closed, "-i", closed},
+		{out_to::closed, "-h", help_err() + closed},
 	};
 	for (const auto &c : cases) {
-		SCOPED_TRACE(c.args[0] + (c.where == out_to::closed ? " closed" : " full"));
+		SCOPED_TRACE(std::string(c.arg) +
+			     (c.where == out_to::closed ? " closed" : " full"));
 		run_opts o;
 		o.out = c.where;
-		outcome r = run(c.args, o);
+		outcome r = run({c.arg}, o);
 		EXPECT_EQ(r.status, 1);
-		std::string want =
-			c.err != nullptr ? c.err
-					 : help_err() + (c.where == out_to::closed
-								 ? "Error writing standard output: "
-								   "Bad file descriptor\n"
-								 : "Error writing standard output: "
-								   "No space left on device\n");
-		EXPECT_EQ(r.err, want);
+		EXPECT_EQ(r.err, c.err);
 	}
 }
 

@@ -22,15 +22,6 @@ under_valgrind()
 	return getenv("PELMARK_VALGRIND") != nullptr;
 }
 
-std::string
-lines(const std::vector<std::string> &msgs)
-{
-	std::string s;
-	for (const auto &m : msgs)
-		s += m + "\r\n";
-	return s;
-}
-
 static void
 drain(int outfd, int errfd, outcome &r)
 {
@@ -63,7 +54,7 @@ drain(int outfd, int errfd, outcome &r)
 outcome
 run(const std::vector<std::string> &args, const run_opts &o)
 {
-	const char *bin = o.binary != nullptr ? o.binary : pelmark_bin;
+	const char *bin = pelmark_bin;
 	std::vector<char *> argv;
 	/* Under memcheck every run must be free of errors; a leak of what the
 	 * tool keeps until exit is still reachable and not one. */

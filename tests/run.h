@@ -11,7 +11,6 @@ struct run_opts {
 	bool posixly_correct = false;
 	out_to out = out_to::pipe;
 	const char *argv0 = nullptr;  /* defaults to the binary's path */
-	const char *binary = nullptr; /* defaults to the built pelmark */
 	std::vector<std::string> env; /* NAME=value, added to the environment */
 	bool ignore_sigpipe = false;  /* as under a parent that ignores it */
 };
@@ -25,9 +24,6 @@ struct outcome {
 
 /* Runs the tool with args after argv[0] and collects both streams whole. */
 outcome run(const std::vector<std::string> &args, const run_opts &o = {});
-
-/* Joins messages into the byte stream the tool writes. */
-std::string lines(const std::vector<std::string> &msgs);
 
 /* Whether runs go through valgrind, which sets argv[0] itself. */
 bool under_valgrind();
