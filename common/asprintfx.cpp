@@ -1,9 +1,9 @@
 #include "asprintfx.h"
 
-#include <cassert>
-#include <cstdarg>
-#include <cstdio>
-#include <cstdlib>
+#include <assert.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
 
 char *
 asprintfx(const char *fmt, ...)

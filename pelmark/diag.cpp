@@ -1,7 +1,7 @@
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <errno.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
 
 #include "pelmark.h"
 
@@ -50,16 +50,11 @@ need(char *p)
 void
 finish(void)
 {
-	bool bad = ferror(stdout) != 0;
-	int err = bad ? errno : 0;
+	int err = out_flush();
 
-	if (fclose(stdout) != 0) {
-		err = errno;
-		bad = true;
-	}
-	if (!bad)
+	if (err == 0)
 		exit(0);
-	if (err != 0)
+	if (err > 0)
 		fprintf(stderr, "%s: %s\n", write_failed, strerror(err));
 	else
 		fprintf(stderr, "%s.\n", write_failed);

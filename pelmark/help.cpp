@@ -1,4 +1,5 @@
-#include <cstdio>
+#include <stdio.h>
+#include <stdlib.h>
 
 #include "pelmark.h"
 
@@ -36,12 +37,20 @@ void
 help(const char *name)
 {
 	usage(name);
-	fputs("Each option represents one or more machine control or "
-	      "configuration messages.  Messages are output in the order that "
-	      "their corresponding options were provided.  Repeated options "
-	      "will result in repeated messages.\n",
-	      stdout);
+	outf("%s", "Each option represents one or more machine control or "
+		   "configuration messages.  Messages are output in the order that "
+		   "their corresponding options were provided.  Repeated options "
+		   "will result in repeated messages.\n");
 	for (const help_row *r = help_table; r->letter != NULL; r++)
 		fprintf(stderr, "\t-%s %s\t%s\n", r->letter, r->arg != NULL ? r->arg : "\t",
 			r->desc);
+}
+
+/* The run already fails, so a paragraph that could not be written adds nothing. */
+void
+usage_error(const char *name)
+{
+	help(name);
+	out_flush();
+	exit(1);
 }

@@ -1,5 +1,5 @@
-#include <cassert>
-#include <cstdlib>
+#include <assert.h>
+#include <stdlib.h>
 
 #include "pelmark.h"
 

@@ -1,8 +1,7 @@
-#include <cstdio>
-#include <cstdlib>
-#include <unistd.h>
+#include <stdlib.h>
 
 #include "pelmark.h"
+#include "platform.h"
 
 /* -m and -a link these very texts again. */
 static const char millimetres[] = "G21";
@@ -18,16 +17,16 @@ main(int argc, char *argv[])
 {
 	/* Static, so that the list stays reachable until the process is gone. */
 	static gcode_node *head, *tail;
-	const char *name = argc > 0 && argv[0] != NULL ? argv[0] : "pelmark";
 	int c;
 
+	platform_init(&argc, &argv);
+	out_open();
+	const char *name = argc > 0 && argv[0] != NULL ? argv[0] : "pelmark";
 	head = tail = gcode(millimetres);
 	gcode_append(&tail, absolute);
-	if (argc <= 1) {
-		help(name);
-		exit(1);
-	}
-	while ((c = getopt(argc, argv, "himars:p:l:d:e:t:f:z:")) >= 0) {
+	if (argc <= 1)
+		usage_error(name);
+	while ((c = next_option(argc, argv, "himars:p:l:d:e:t:f:z:")) >= 0) {
 		switch (c) {
 		case 'h':
 			help(name);
@@ -70,13 +69,12 @@ main(int argc, char *argv[])
 			break;
 		case '?':
 			/* getopt has already named the option. */
-			help(name);
-			exit(1);
+			usage_error(name);
 		default:
 			break;
 		}
 	}
 	for (const gcode_node *n = head; n != NULL; n = n->next)
-		printf("%s\r\n", n->text);
+		outf("%s\r\n", n->text);
 	finish();
 }

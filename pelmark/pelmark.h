@@ -20,6 +20,7 @@ struct help_row {
 extern const help_row help_table[];
 void usage(const char *name);
 void help(const char *name);
+[[noreturn]] void usage_error(const char *name);
 
 /* Option handlers: each appends its messages at *tail or ends the run. */
 int isnum(const char *s);
@@ -52,5 +53,15 @@ enum diag {
 [[noreturn]] void die(diag d);
 char *need(char *p);
 [[noreturn]] void finish(void);
+
+/*
+ * Standard output (output.cpp): formatted into large blocks, and written
+ * whole or up to the first failed write, never past it.  out_open comes
+ * first; out_flush sends what is left and closes the descriptor, and
+ * returns 0, the failed write's errno, or -1 when the system gave none.
+ */
+void out_open(void);
+void outf(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+int out_flush(void);
 
 #endif

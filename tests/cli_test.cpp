@@ -395,6 +395,66 @@ TEST(Cli, LargeOutputToFullDisk)
 	EXPECT_EQ(r.err, "Error writing standard output: No space left on device\n");
 }
 
+// Many speeds, each a different width, so that a lost or spliced block shows.
+struct big_run {
+	std::vector<std::string> args;
+	std::string out;
+};
+
+const big_run &
+big()
+{
+	static const big_run b = [] {
+		big_run r;
+		std::vector<std::string> msgs;
+		for (int i = 0; i < 60000; i++) {
+			std::string v = std::to_string(i * 7919 % 100003);
+			r.args.insert(r.args.end(), {"-s", v});
+			msgs.push_back("G1 F" + v);
+		}
+		r.out = gc(msgs);
+		return r;
+	}();
+	return b;
+}
+
+// A slow reader on a pipe the parent left non-blocking still gets it all.
+TEST(Cli, SlowReaderOnNonBlockingPipe)
+{
+	for (bool nonblock : {false, true}) {
+		SCOPED_TRACE(nonblock ? "non-blocking" : "blocking");
+		run_opts o;
+		o.nonblock = nonblock;
+		o.read_chunk = 4096;
+		o.read_pause_us = 100;
+		outcome r = run(big().args, o);
+		EXPECT_EQ(r.status, 0);
+		EXPECT_EQ(r.err, "");
+		EXPECT_TRUE(r.out == big().out) << r.out.size() << " of " << big().out.size();
+	}
+}
+
+// A reader that leaves early has a clean prefix, and the tool says it failed.
+TEST(Cli, ReaderLeavesEarly)
+{
+	for (bool nonblock : {false, true})
+		for (size_t limit : {size_t{0}, size_t{10}, size_t{65536}, size_t{300001}}) {
+			SCOPED_TRACE((nonblock ? "non-blocking, " : "blocking, ") +
+				     std::to_string(limit));
+			run_opts o;
+			o.nonblock = nonblock;
+			o.ignore_sigpipe = true;
+			o.read_chunk = 8192;
+			o.read_pause_us = 100;
+			o.read_limit = limit;
+			outcome r = run(big().args, o);
+			EXPECT_EQ(r.status, 1);
+			EXPECT_EQ(r.err, "Error writing standard output: Broken pipe\n");
+			EXPECT_EQ(r.out.size(), limit);
+			EXPECT_TRUE(big().out.compare(0, r.out.size(), r.out) == 0);
+		}
+}
+
 // Runs that already fail keep their own diagnostic and status.
 TEST(Cli, FailedRunToFullDisk)
 {

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -23,7 +24,7 @@ under_valgrind()
 }
 
 static void
-drain(int outfd, int errfd, outcome &r)
+drain(int outfd, int errfd, const run_opts &o, outcome &r)
 {
 	pollfd fds[2] = {{outfd, POLLIN, 0}, {errfd, POLLIN, 0}};
 	std::string *dst[2] = {&r.out, &r.err};
@@ -39,10 +40,20 @@ drain(int outfd, int errfd, outcome &r)
 		for (int i = 0; i < 2; i++) {
 			if (fds[i].fd < 0 || fds[i].revents == 0)
 				continue;
-			ssize_t n = read(fds[i].fd, buf, sizeof buf);
-			if (n > 0) {
+			size_t want = sizeof buf;
+			if (i == 0) {
+				if (o.read_pause_us > 0)
+					usleep(o.read_pause_us);
+				want = std::min({want, o.read_chunk, o.read_limit - r.out.size()});
+			}
+			ssize_t n = read(fds[i].fd, buf, want);
+			if (n > 0)
 				dst[i]->append(buf, static_cast<size_t>(n));
-			} else if (n == 0 || errno != EINTR) {
+			if (i == 0 && r.out.size() == o.read_limit)
+				n = 0;
+			if (n > 0)
+				continue;
+			if (n == 0 || errno != EINTR) {
 				close(fds[i].fd);
 				fds[i].fd = -1;
 				open--;
@@ -88,6 +99,9 @@ run(const std::vector<std::string> &args, const run_opts &o)
 	int outp[2], errp[2];
 	if (pipe2(outp, O_CLOEXEC) != 0 || pipe2(errp, O_CLOEXEC) != 0)
 		throw std::runtime_error("pipe");
+
+	if (o.nonblock && fcntl(outp[1], F_SETFL, fcntl(outp[1], F_GETFL) | O_NONBLOCK) != 0)
+		throw std::runtime_error("fcntl");
 
 	posix_spawn_file_actions_t fa;
 	posix_spawn_file_actions_init(&fa);
@@ -140,7 +154,7 @@ run(const std::vector<std::string> &args, const run_opts &o)
 		close(outp[0]);
 		outp[0] = -1;
 	}
-	drain(outp[0], errp[0], r);
+	drain(outp[0], errp[0], o, r);
 
 	int st;
 	while (waitpid(pid, &st, 0) < 0)

@@ -1,6 +1,8 @@
 #ifndef RUN_H
 #define RUN_H
 
+#include <stdint.h>
+
 #include <string>
 #include <vector>
 
@@ -13,6 +15,11 @@ struct run_opts {
 	const char *argv0 = nullptr;  /* defaults to the binary's path */
 	std::vector<std::string> env; /* NAME=value, added to the environment */
 	bool ignore_sigpipe = false;  /* as under a parent that ignores it */
+	/* The reader of a pipe: */
+	bool nonblock = false;        /* the tool's end left O_NONBLOCK */
+	size_t read_chunk = 65536;    /* bytes asked for in one read */
+	unsigned read_pause_us = 0;   /* a slow reader sleeps before each read */
+	size_t read_limit = SIZE_MAX; /* a reader that leaves after this many */
 };
 
 struct outcome {

@@ -1,0 +1,170 @@
+#include "platform.h"
+
+#include <stdlib.h>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#else
+#include <poll.h>
+#include <unistd.h>
+#endif
+
+#ifdef _WIN32
+/*
+ * A narrow argv comes through the ANSI code page with best-fit mapping, so
+ * a full-width digit would reach the tool as an ASCII one.  The wide
+ * command line, converted to UTF-8, keeps every non-ASCII character
+ * non-ASCII.  In text mode the C runtime would also turn each "\r\n" into
+ * "\r\r\n".
+ */
+extern "C" int __wgetmainargs(int *, wchar_t ***, wchar_t ***, int, void *);
+
+void
+platform_init(int *argc, char ***argv)
+{
+	int wargc;
+	wchar_t **wargv, **wenv;
+	int newmode = 0;
+
+	_setmode(1, _O_BINARY);
+	_setmode(2, _O_BINARY);
+	if (__wgetmainargs(&wargc, &wargv, &wenv, 0, &newmode) != 0)
+		return;
+	char **args = static_cast<char **>(calloc(static_cast<size_t>(wargc) + 1, sizeof *args));
+	if (args == NULL)
+		return;
+	for (int i = 0; i < wargc; i++) {
+		int n = WideCharToMultiByte(CP_UTF8, 0, wargv[i], -1, NULL, 0, NULL, NULL);
+		args[i] = n > 0 ? static_cast<char *>(malloc(static_cast<size_t>(n))) : NULL;
+		if (args[i] == NULL ||
+		    WideCharToMultiByte(CP_UTF8, 0, wargv[i], -1, args[i], n, NULL, NULL) != n)
+			return; /* keep the narrow arguments rather than half of these */
+	}
+	*argc = wargc;
+	*argv = args;
+}
+
+long
+sys_write(int fd, const char *p, size_t n)
+{
+	return _write(fd, p, n > 1u << 30 ? 1u << 30 : static_cast<unsigned>(n));
+}
+
+int
+sys_close(int fd)
+{
+	return _close(fd);
+}
+
+/* The C runtime's descriptors always block. */
+void
+wait_writable(int)
+{
+}
+
+/*
+ * No stream here takes a write function of its own.  A blocking stdout
+ * that stops at the first failed write still leaves a clean prefix.
+ */
+FILE *
+open_output(long (*)(const char *, size_t))
+{
+	return stdout;
+}
+
+void
+close_output(FILE *)
+{
+}
+
+#else
+
+void
+platform_init(int *, char ***)
+{
+}
+
+long
+sys_write(int fd, const char *p, size_t n)
+{
+	return write(fd, p, n);
+}
+
+int
+sys_close(int fd)
+{
+	return close(fd);
+}
+
+void
+wait_writable(int fd)
+{
+	struct pollfd p = {fd, POLLOUT, 0};
+
+	/* An error or hang-up shows in the next write. */
+	poll(&p, 1, -1);
+}
+
+static long (*sink)(const char *, size_t);
+
+#ifdef __APPLE__
+static int
+sink_write(void *, const char *p, int n)
+{
+	return static_cast<int>(sink(p, static_cast<size_t>(n)));
+}
+
+FILE *
+open_output(long (*write)(const char *, size_t))
+{
+	sink = write;
+	return funopen(NULL, NULL, sink_write, NULL, NULL);
+}
+#else
+static ssize_t
+sink_write(void *, const char *p, size_t n)
+{
+	return sink(p, n);
+}
+
+FILE *
+open_output(long (*write)(const char *, size_t))
+{
+	sink = write;
+	return fopencookie(NULL, "w", {NULL, sink_write, NULL, NULL});
+}
+#endif
+
+void
+close_output(FILE *f)
+{
+	fclose(f);
+}
+#endif
+
+/*
+ * glibc's getopt permutes and reads POSIXLY_CORRECT itself.  Elsewhere
+ * (musl, the BSDs, macOS, mingw-w64) plain getopt stops at the first
+ * operand, but getopt_long with no long options follows the GNU
+ * conventions; a leading "+" asks it to stop at the first operand.
+ */
+int
+next_option(int argc, char *argv[], const char *opts)
+{
+#ifdef __GLIBC__
+	return getopt(argc, argv, opts);
+#else
+	static const struct option none[] = {{NULL, 0, NULL, 0}};
+	static char posix[64] = "+";
+	static int strict = -1;
+
+	if (strict < 0) {
+		strict = getenv("POSIXLY_CORRECT") != NULL;
+		for (size_t i = 0; opts[i] != '\0' && i + 2 < sizeof posix; i++)
+			posix[i + 1] = opts[i];
+	}
+	return getopt_long(argc, argv, strict ? posix : opts, none, NULL);
+#endif
+}
