@@ -6,12 +6,12 @@
 #include "platform.h"
 
 /*
- * Standard output is a stream of our own whose writes come here.  A plain
- * stdout drops a block whose write failed, or would have blocked, and goes
- * on with the next one, so a reader could get G-code with lines missing or
- * spliced together.  Here a write that would block is waited out, and after
- * the first write that fails nothing more is written: the reader has the
- * whole output or a clean prefix of it.
+ * A plain stdout drops a block whose write failed, or would have blocked,
+ * and goes on with the next one, so a reader could get G-code with lines
+ * missing or spliced together.  Here nothing is written after the first
+ * failed write, and on a non-blocking descriptor the writes come to drain,
+ * which waits out a write that would block: the reader has the whole
+ * output or a clean prefix of it.
  */
 static FILE *out;
 static char buf[64 * 1024];
@@ -67,6 +67,8 @@ outf(const char *fmt, ...)
 	if (vfprintf(out, fmt, ap) < 0)
 		fail(errno);
 	va_end(ap);
+	if (int err = output_error(out))
+		fail(err);
 }
 
 int
@@ -75,6 +77,8 @@ out_flush(void)
 	if (out != NULL) {
 		if (fflush(out) != 0)
 			fail(errno);
+		if (int err = output_error(out))
+			fail(err);
 		close_output(out);
 		out = NULL;
 	}

@@ -1,12 +1,16 @@
 #include "platform.h"
 
+#include "pelmark.h"
+
 #include <stdlib.h>
 
 #ifdef _WIN32
+#include <errno.h>
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 #endif
@@ -30,17 +34,19 @@ platform_init(int *argc, char ***argv)
 
 	_setmode(1, _O_BINARY);
 	_setmode(2, _O_BINARY);
-	if (__wgetmainargs(&wargc, &wargv, &wenv, 0, &newmode) != 0)
+	/* Words other than the process's own, as a test hands main, stay. */
+	if (__wgetmainargs(&wargc, &wargv, &wenv, 0, &newmode) != 0 || wargc != *argc)
 		return;
-	char **args = static_cast<char **>(calloc(static_cast<size_t>(wargc) + 1, sizeof *args));
-	if (args == NULL)
-		return;
+	/* Out of memory ends the run: the narrow words may hold look-alikes. */
+	void *words = calloc(static_cast<size_t>(wargc) + 1, sizeof(char *));
+	if (words == NULL)
+		die(DIAG_NOMEM);
+	char **args = static_cast<char **>(words);
 	for (int i = 0; i < wargc; i++) {
 		int n = WideCharToMultiByte(CP_UTF8, 0, wargv[i], -1, NULL, 0, NULL, NULL);
-		args[i] = n > 0 ? static_cast<char *>(malloc(static_cast<size_t>(n))) : NULL;
-		if (args[i] == NULL ||
-		    WideCharToMultiByte(CP_UTF8, 0, wargv[i], -1, args[i], n, NULL, NULL) != n)
-			return; /* keep the narrow arguments rather than half of these */
+		args[i] = need(static_cast<char *>(malloc(n > 0 ? static_cast<size_t>(n) : 1)));
+		args[i][0] = '\0';
+		WideCharToMultiByte(CP_UTF8, 0, wargv[i], -1, args[i], n, NULL, NULL);
 	}
 	*argc = wargc;
 	*argv = args;
@@ -66,7 +72,8 @@ wait_writable(int)
 
 /*
  * No stream here takes a write function of its own.  A blocking stdout
- * that stops at the first failed write still leaves a clean prefix.
+ * that stops at the first failed write still leaves a clean prefix, but
+ * the C runtime reports the failure only in the stream's error flag.
  */
 FILE *
 open_output(long (*)(const char *, size_t))
@@ -77,6 +84,22 @@ open_output(long (*)(const char *, size_t))
 void
 close_output(FILE *)
 {
+}
+
+int
+output_error(FILE *f)
+{
+	if (!ferror(f))
+		return 0;
+	/* The runtime reads a reader gone from a pipe as EINVAL. */
+	switch (GetLastError()) {
+	case ERROR_BROKEN_PIPE:
+	case ERROR_NO_DATA:
+	case ERROR_PIPE_NOT_CONNECTED:
+		return EPIPE;
+	default:
+		return errno != 0 ? errno : -1;
+	}
 }
 
 #else
@@ -116,10 +139,9 @@ sink_write(void *, const char *p, int n)
 	return static_cast<int>(sink(p, static_cast<size_t>(n)));
 }
 
-FILE *
-open_output(long (*write)(const char *, size_t))
+static FILE *
+open_sink(void)
 {
-	sink = write;
 	return funopen(NULL, NULL, sink_write, NULL, NULL);
 }
 #else
@@ -129,18 +151,42 @@ sink_write(void *, const char *p, size_t n)
 	return sink(p, n);
 }
 
-FILE *
-open_output(long (*write)(const char *, size_t))
+static FILE *
+open_sink(void)
 {
-	sink = write;
 	return fopencookie(NULL, "w", {NULL, sink_write, NULL, NULL});
 }
 #endif
 
+/*
+ * Only a non-blocking descriptor needs writes that wait.  On a blocking one
+ * the C library's own stdout stops short at its first failed write, and the
+ * caller stops with it, which leaves the same clean prefix for less work at
+ * start-up.
+ */
+FILE *
+open_output(long (*write)(const char *, size_t))
+{
+	int flags = fcntl(1, F_GETFL);
+
+	if (flags == -1 || !(flags & O_NONBLOCK))
+		return stdout;
+	sink = write;
+	return open_sink();
+}
+
 void
 close_output(FILE *f)
 {
-	fclose(f);
+	if (f != stdout)
+		fclose(f);
+}
+
+/* Here a failed write always fails the call that made it, with its errno. */
+int
+output_error(FILE *)
+{
+	return 0;
 }
 #endif
 

@@ -24,10 +24,15 @@ int sys_close(int fd);
 void wait_writable(int fd);
 
 /*
- * A buffered stream for standard output whose blocks go to write, which
- * returns n or -1.  close_output releases it without closing descriptor 1.
+ * A buffered stream for standard output that writes nothing after its
+ * first failed write: where descriptor 1 may block, the C library's stdout;
+ * where it may not, a stream whose blocks go to write, which returns n or
+ * -1.  close_output releases it without closing descriptor 1.
  */
 FILE *open_output(long (*write)(const char *p, size_t n));
 void close_output(FILE *f);
+
+/* A failed write of f that write never saw: its errno, or 0 for none. */
+int output_error(FILE *f);
 
 #endif

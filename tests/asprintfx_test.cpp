@@ -51,7 +51,13 @@ TEST(AsprintfxDeathTest, NullFormat)
 {
 	// Through a pointer, so that the compiler's format check lets it by.
 	char *(*volatile fn)(const char *, ...) = asprintfx;
-	EXPECT_DEATH(free(fn(nullptr)), "common/asprintfx.*fmt != NULL");
+#ifdef _WIN32
+	/* The runtime words its report the other way round. */
+	const char *report = "fmt != NULL.*common/asprintfx";
+#else
+	const char *report = "common/asprintfx.*fmt != NULL";
+#endif
+	EXPECT_DEATH(free(fn(nullptr)), report);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // Runs the built tool and compares its streams as bytes, and its status.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "run.h"
 
 namespace
@@ -27,7 +29,7 @@ const std::string rows = "\t-s speed\tSet movement speed.\n"
 			 "\t-h \t\tDisplays this help message.\n";
 
 std::string
-help_err(const std::string &name = pelmark_bin)
+help_err(const std::string &name = tool_name())
 {
 	return name + " [h?imarspldetfz]*\n" + rows;
 }
@@ -104,6 +106,12 @@ CASES(Driver, {"operand_only", {"foo"}, gc({}), nothing, 0},
       {"group_ends_in_arg", {"-is100"}, gc({"G20", "G1 F100"}), nothing, 0},
       {"group_arg_next_word", {"-ip", "1:2:3"}, gc({"G20", "G0 X1 Y2 Z3 "}), nothing, 0},
       {"option_after_operand", {"foo", "-i"}, gc({"G20"}), nothing, 0},
+      {"arg_option_after_operand",
+       {"foo", "-z", "xyz"},
+       gc({"G1 X-999 Y-999 Z-999", "G92 X0 Y0 Z0"}),
+       nothing,
+       0},
+      {"option_after_dash", {"-i", "-", "-r"}, gc({"G20", "G91"}), nothing, 0},
       {"operands_between", {"-i", "a", "-r", "b"}, gc({"G20", "G91"}), nothing, 0},
       {"after_double_dash", {"--", "-i"}, gc({}), nothing, 0},
       {"arg_may_begin_with_dash", {"-z", "-x"}, gc({"G1 X-999 ", "G92 X0 "}), nothing, 0},
@@ -263,6 +271,27 @@ CASES(Help, {"h", {"-h"}, paragraph, help_err(), 0},
       {"h_grouped", {"-ih"}, paragraph, help_err(), 0},
       {"h_after_operand", {"foo", "-h"}, paragraph, help_err(), 0});
 
+// A character outside ASCII is never read as a digit, letter or separator,
+// however much it looks like one.
+CASES(NonAscii,
+      {"fullwidth_digit", {"-s", "\uff11"}, nothing, "Speed requires a numeric argument!\n", 1},
+      {"superscript_digit", {"-s", "1\u00b2"}, nothing, "Speed requires a numeric argument!\n", 1},
+      {"fullwidth_word",
+       {"-e", "\uff4f\uff4e"},
+       nothing,
+       "Argument to extrude must be one of on, reverse, or off.\n",
+       1},
+      {"fullwidth_coordinate",
+       {"-l", "\uff11,2,3"},
+       nothing,
+       "Invalid coordinate formatting.\n",
+       1},
+      {"axis_lookalikes",
+       {"-z", "\u00d8\u00b9"},
+       nothing,
+       "Must specify at least one of the x, y, or z axes to be zeroed!\n",
+       1});
+
 // No argument at all: the help text and status 1.
 TEST(Cli, NoArguments)
 {
@@ -275,8 +304,8 @@ TEST(Cli, NoArguments)
 // The synopsis names the tool exactly as it was invoked.
 TEST(Cli, InvocationNameAsGiven)
 {
-	if (under_valgrind())
-		GTEST_SKIP() << "valgrind sets the client's argv[0]";
+	if (!argv0_handed())
+		GTEST_SKIP() << "valgrind or wine sets the program's argv[0]";
 	for (const char *name : {"./bin/pelmark.exe", "", "pm"}) {
 		SCOPED_TRACE(name);
 		run_opts o;
@@ -293,7 +322,7 @@ TEST(Cli, InvocationNameAsGiven)
 struct parser_case {
 	const char *name;
 	std::vector<std::string> args;
-	const char *letter;
+	std::vector<std::string> letter; /* the line names one of these */
 };
 
 void
@@ -316,26 +345,30 @@ TEST_P(Parser, DiagnosticThenHelp)
 	ASSERT_GT(r.err.size(), help.size());
 	std::string diag = r.err.substr(0, r.err.size() - help.size());
 	EXPECT_EQ(r.err.substr(diag.size()), help);
-	EXPECT_EQ(diag.rfind(std::string(pelmark_bin) + ": ", 0), 0u) << diag;
-	EXPECT_NE(diag.find(c.letter), std::string::npos) << diag;
+	EXPECT_EQ(diag.rfind(tool_name() + ": ", 0), 0u) << diag;
+	EXPECT_TRUE(std::any_of(c.letter.begin(), c.letter.end(), [&](const std::string &l) {
+		return diag.find(l) != std::string::npos;
+	})) << diag;
 	EXPECT_EQ(diag.find('\n'), diag.size() - 1) << diag;
 }
 
-INSTANTIATE_TEST_SUITE_P(Parser, Parser,
-			 testing::ValuesIn(std::vector<parser_case>{
-				 {"unknown", {"-x"}, "x"},
-				 {"unknown_before_h", {"-x", "-h"}, "x"},
-				 {"question_mark", {"-?"}, "?"},
-				 {"missing_arg", {"-s"}, "s"},
-				 {"missing_arg_after_valid", {"-i", "-p", "1:2:3", "-z"}, "z"},
-				 {"long_option", {"--help"}, "-"},
-				 {"colon", {"-:"}, ":"},
-				 {"in_group", {"-iqa"}, "q"},
-				 {"high_byte", {"-\xe9"}, "\xe9"},
-			 }),
-			 [](const testing::TestParamInfo<parser_case> &i) {
-				 return std::string(i.param.name);
-			 });
+INSTANTIATE_TEST_SUITE_P(
+	Parser, Parser,
+	testing::ValuesIn(std::vector<parser_case>{
+		{"unknown", {"-x"}, {"x"}},
+		{"unknown_before_h", {"-x", "-h"}, {"x"}},
+		{"question_mark", {"-?"}, {"?"}},
+		{"missing_arg", {"-s"}, {"s"}},
+		{"missing_arg_after_valid", {"-i", "-p", "1:2:3", "-z"}, {"z"}},
+		{"missing_arg_after_operand", {"foo", "-s"}, {"s"}},
+		{"unknown_after_operand", {"foo", "-x"}, {"x"}},
+		/* glibc reads "--help" as options "-", "h"...; others as a long option */
+		{"long_option", {"--help"}, {"'-'", "help"}},
+		{"colon", {"-:"}, {":"}},
+		{"in_group", {"-iqa"}, {"q"}},
+		{"non_ascii", {"-\u00e9"}, {"\xc3"}},
+	}),
+	[](const testing::TestParamInfo<parser_case> &i) { return std::string(i.param.name); });
 
 // With POSIXLY_CORRECT the first operand ends the options, whatever its value.
 TEST(Cli, PosixlyCorrect)
@@ -387,15 +420,16 @@ TEST(Cli, OutputFailureIsReported)
 // Output larger than the stream's buffer fails during the writes, not at close.
 TEST(Cli, LargeOutputToFullDisk)
 {
-	std::vector<std::string> args(20000, "-i");
 	run_opts o;
 	o.out = out_to::dev_full;
-	outcome r = run(args, o);
+	outcome r = run({"-" + std::string(20000, 'i')}, o);
 	EXPECT_EQ(r.status, 1);
 	EXPECT_EQ(r.err, "Error writing standard output: No space left on device\n");
 }
 
-// Many speeds, each a different width, so that a lost or spliced block shows.
+// Many speeds, each a different width, so that a lost or spliced block
+// shows; on Windows, whose command line is short, grouped letters in an
+// order that never repeats within a block.
 struct big_run {
 	std::vector<std::string> args;
 	std::string out;
@@ -407,10 +441,24 @@ big()
 	static const big_run b = [] {
 		big_run r;
 		std::vector<std::string> msgs;
-		for (int i = 0; i < 60000; i++) {
-			std::string v = std::to_string(i * 7919 % 100003);
-			r.args.insert(r.args.end(), {"-s", v});
-			msgs.push_back("G1 F" + v);
+		if (on_windows()) {
+			const char letter[] = "imar";
+			const char *const msg[] = {"G20", "G21", "G90", "G91"};
+			for (int w = 0, i = 0; w < 10; w++) {
+				std::string word = "-";
+				for (int n = 0; n < 3000; n++, i++) {
+					unsigned k = static_cast<unsigned>(i) * 2654435761u >> 30;
+					word += letter[k];
+					msgs.emplace_back(msg[k]);
+				}
+				r.args.push_back(word);
+			}
+		} else {
+			for (int i = 0; i < 60000; i++) {
+				std::string v = std::to_string(i * 7919 % 100003);
+				r.args.insert(r.args.end(), {"-s", v});
+				msgs.push_back("G1 F" + v);
+			}
 		}
 		r.out = gc(msgs);
 		return r;
@@ -438,7 +486,7 @@ TEST(Cli, SlowReaderOnNonBlockingPipe)
 TEST(Cli, ReaderLeavesEarly)
 {
 	for (bool nonblock : {false, true})
-		for (size_t limit : {size_t{0}, size_t{10}, size_t{65536}, size_t{300001}}) {
+		for (size_t limit : {size_t{0}, size_t{10}, size_t{65536}, big().out.size() / 2}) {
 			SCOPED_TRACE((nonblock ? "non-blocking, " : "blocking, ") +
 				     std::to_string(limit));
 			run_opts o;
@@ -473,9 +521,12 @@ TEST(Cli, BrokenPipe)
 {
 	run_opts o;
 	o.out = out_to::broken_pipe;
-	outcome r = run({"-i"}, o);
-	EXPECT_EQ(r.signal, SIGPIPE);
-	EXPECT_EQ(r.err, "");
+	outcome r;
+	if (!on_windows()) { /* which has no signals to end it */
+		r = run({"-i"}, o);
+		EXPECT_EQ(r.signal, SIGPIPE);
+		EXPECT_EQ(r.err, "");
+	}
 
 	// Under a parent that ignores SIGPIPE the write fails, and says so.
 	o.ignore_sigpipe = true;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 int pelmark_main(int argc, char *argv[]);
@@ -8,12 +9,22 @@ int pelmark_main(int argc, char *argv[]);
 namespace
 {
 
+#ifdef _WIN32
+const char null_device[] = "NUL";
+#else
+const char null_device[] = "/dev/null";
+#endif
+
 // An exec with no argument vector at all still gets a name in the synopsis.
 TEST(DriverDeathTest, EmptyArgumentVector)
 {
 	char *argv[] = {nullptr};
 	EXPECT_EXIT(
-		(freopen("/dev/null", "w", stdout), pelmark_main(0, argv)),
+		{
+			if (freopen(null_device, "w", stdout) == nullptr)
+				abort();
+			pelmark_main(0, argv);
+		},
 		testing::ExitedWithCode(1),
 		testing::ContainsRegex(
 			"^pelmark \\[h\\?imarspldetfz\\]\\*\n\t-s speed\tSet movement speed\\.\n"));

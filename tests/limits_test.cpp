@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -14,8 +15,19 @@ extern char **environ;
 namespace
 {
 
+// A Windows command line holds at most 32,767 characters, the program's
+// name and the spaces between words included.
+const size_t windows_cmdline = 32767;
+
 // The kernel takes at most 128 KiB for one argument, its NUL included.
-const size_t max_arg = 128 * 1024 - 1;
+size_t
+max_arg_size()
+{
+	if (on_windows())
+		return windows_cmdline - tool_name().size() - 20;
+	return 128 * 1024 - 1;
+}
+const size_t max_arg = max_arg_size();
 
 std::string
 gc(const std::string &body)
@@ -57,16 +69,26 @@ TEST(Limits, LargestSingleArgument)
 	EXPECT_EQ(r.err, "Argument to extrude must be one of on, reverse, or off.\n");
 }
 
-// How many words of the given size fit in what the kernel takes for argv.
+// What a command line may hold after the tool's name: bytes of the kernel's
+// argv (each word with its NUL and pointer), or Windows characters (each
+// word with a space).
 size_t
-words_that_fit(size_t word)
+budget()
 {
+	if (on_windows())
+		return windows_cmdline - tool_name().size() - 16;
 	size_t env = 0;
 	for (char **e = environ; *e != nullptr; e++)
 		env += strlen(*e) + 1 + sizeof(char *);
-	size_t budget = static_cast<size_t>(sysconf(_SC_ARG_MAX)) - env - 4096 -
-			strlen(pelmark_bin) - 200; /* valgrind's own words */
-	return budget / (word + 1 + sizeof(char *));
+	return static_cast<size_t>(sysconf(_SC_ARG_MAX)) - env - 4096 - strlen(tool_path()) -
+	       200; /* valgrind's or an emulator's words */
+}
+
+// How many words of the given size fit in one command line.
+size_t
+words_that_fit(size_t word)
+{
+	return budget() / (word + 1 + (on_windows() ? 0 : sizeof(char *)));
 }
 
 double
@@ -104,14 +126,15 @@ TEST(Limits, FullestCommandLines)
 	EXPECT_EQ(r.status, 0);
 	EXPECT_EQ(r.out, gc(repeat("G0 X1 Y2 Z3 \r\n", pairs)));
 
-	size_t groups = words_that_fit(max_arg);
+	size_t size = std::min(max_arg, budget() / 10 - 1);
+	size_t groups = words_that_fit(size);
 	ASSERT_GE(groups, 10u);
-	std::string word(max_arg, 'r');
+	std::string word(size, 'r');
 	word[0] = '-';
 	r = run(std::vector<std::string>(groups, word));
 	EXPECT_EQ(r.status, 0);
-	EXPECT_EQ(r.out, gc(repeat("G91\r\n", groups * (max_arg - 1))));
-	printf("%zu pairs -p 1:2:3; %zu words of %zu grouped options\n", pairs, groups, max_arg);
+	EXPECT_EQ(r.out, gc(repeat("G91\r\n", groups * (size - 1))));
+	printf("%zu pairs -p 1:2:3; %zu words of %zu grouped options\n", pairs, groups, size);
 }
 
 // Each byte after "-": the five plain options work, the eight that need an
@@ -129,15 +152,14 @@ TEST(Limits, EveryByteAsOptionLetter)
 			EXPECT_EQ(r.out, gc(""));
 		} else if (c == 'h') {
 			EXPECT_EQ(r.status, 0);
-			EXPECT_EQ(r.err.find(std::string(pelmark_bin) + " [h?imarspldetfz]*\n"),
-				  0u);
+			EXPECT_EQ(r.err.find(tool_name() + " [h?imarspldetfz]*\n"), 0u);
 		} else if (plain.find(c) != std::string::npos) {
 			EXPECT_EQ(r.status, 0);
 			EXPECT_EQ(r.out.substr(0, 10), "G21\r\nG90\r\n");
 			EXPECT_EQ(r.out.size(), 15u);
 		} else {
 			EXPECT_EQ(r.status, 1);
-			EXPECT_EQ(r.err.find(std::string(pelmark_bin) + ": "), 0u) << r.err;
+			EXPECT_EQ(r.err.find(tool_name() + ": "), 0u) << r.err;
 			EXPECT_NE(r.err.find(" [h?imarspldetfz]*\n\t-s speed"), std::string::npos);
 			EXPECT_EQ(r.out.find("G21"), std::string::npos);
 		}
@@ -162,6 +184,20 @@ TEST(Limits, EmptyAndOptionLikeArguments)
 	r = run({"", "-", "--", "-h"});
 	EXPECT_EQ(r.status, 0);
 	EXPECT_EQ(r.out, gc(""));
+}
+
+// Past the limit Windows refuses to start the tool: no G-code at all.
+TEST(Limits, PastTheWindowsCommandLine)
+{
+	if (!on_windows())
+		GTEST_SKIP() << "only Windows limits the whole command line";
+	size_t n = words_that_fit(2);
+	outcome r = run(std::vector<std::string>(n, "-i"));
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(r.out, gc(repeat("G20\r\n", n)));
+	r = run(std::vector<std::string>(n + 100, "-i"));
+	EXPECT_NE(r.status, 0);
+	EXPECT_EQ(r.out, "");
 }
 
 } // namespace

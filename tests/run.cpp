@@ -15,12 +15,63 @@
 
 extern char **environ;
 
-const char *const pelmark_bin = PELMARK_BIN;
+static const char *
+env_or(const char *name, const char *fallback)
+{
+	const char *v = getenv(name);
+	return v != nullptr && *v != '\0' ? v : fallback;
+}
+
+const char *
+tool_path()
+{
+	return env_or("PELMARK_BIN", PELMARK_BIN);
+}
+
+const std::string &
+tool_name()
+{
+	static const std::string name = env_or("PELMARK_NAME", tool_path());
+	return name;
+}
+
+static const std::vector<std::string> &
+runner()
+{
+	static const std::vector<std::string> words = [] {
+		std::vector<std::string> w;
+		std::string all = env_or("PELMARK_RUNNER", ""), word;
+		for (char c : all + " ") {
+			if (c != ' ') {
+				word += c;
+			} else if (!word.empty()) {
+				w.push_back(word);
+				word.clear();
+			}
+		}
+		return w;
+	}();
+	return words;
+}
 
 bool
 under_valgrind()
 {
 	return getenv("PELMARK_VALGRIND") != nullptr;
+}
+
+bool
+argv0_handed()
+{
+	const auto &r = runner();
+	return !under_valgrind() &&
+	       (r.empty() || std::find(r.begin(), r.end(), "{argv0}") != r.end());
+}
+
+bool
+on_windows()
+{
+	return strcmp(env_or("PELMARK_SYSTEM", ""), "Windows") == 0;
 }
 
 static void
@@ -65,7 +116,8 @@ drain(int outfd, int errfd, const run_opts &o, outcome &r)
 outcome
 run(const std::vector<std::string> &args, const run_opts &o)
 {
-	const char *bin = pelmark_bin;
+	const char *bin = tool_path();
+	const char *argv0 = o.argv0 != nullptr ? o.argv0 : bin;
 	std::vector<char *> argv;
 	/* Under memcheck every run must be free of errors; a leak of what the
 	 * tool keeps until exit is still reachable and not one. */
@@ -77,8 +129,13 @@ run(const std::vector<std::string> &args, const run_opts &o)
 			argv.push_back(const_cast<char *>(a));
 		argv.push_back(const_cast<char *>(bin));
 		bin = vg;
+	} else if (!runner().empty()) {
+		for (const auto &w : runner())
+			argv.push_back(const_cast<char *>(w == "{argv0}" ? argv0 : w.c_str()));
+		argv.push_back(const_cast<char *>(bin));
+		bin = argv[0];
 	} else {
-		argv.push_back(const_cast<char *>(o.argv0 != nullptr ? o.argv0 : bin));
+		argv.push_back(const_cast<char *>(argv0));
 	}
 	for (const auto &a : args)
 		argv.push_back(const_cast<char *>(a.c_str()));
@@ -139,7 +196,7 @@ run(const std::vector<std::string> &args, const run_opts &o)
 	ign.sa_handler = SIG_IGN;
 	if (o.ignore_sigpipe)
 		sigaction(SIGPIPE, &ign, &old);
-	int rc = posix_spawn(&pid, bin, &fa, &attr, argv.data(), envp.data());
+	int rc = posix_spawnp(&pid, bin, &fa, &attr, argv.data(), envp.data());
 	if (o.ignore_sigpipe)
 		sigaction(SIGPIPE, &old, nullptr);
 	posix_spawn_file_actions_destroy(&fa);

@@ -32,9 +32,23 @@ struct outcome {
 /* Runs the tool with args after argv[0] and collects both streams whole. */
 outcome run(const std::vector<std::string> &args, const run_opts &o = {});
 
+/*
+ * The binary under test: the one built beside the tests, or PELMARK_BIN
+ * from the environment, started through the words of PELMARK_RUNNER (an
+ * emulator; "{argv0}" among them stands for the argv[0] to hand over).
+ */
+const char *tool_path();
+
+/* The name the tool gives itself when run with the default argv[0]. */
+const std::string &tool_name();
+
 /* Whether runs go through valgrind, which sets argv[0] itself. */
 bool under_valgrind();
 
-extern const char *const pelmark_bin;
+/* Whether o.argv0 reaches the tool as given. */
+bool argv0_handed();
+
+/* A Windows build, run under wine: no signals, a 32,767-character command line. */
+bool on_windows();
 
 #endif

@@ -7,12 +7,14 @@
 // more bytes: a kind and a 16-bit number.  Each such run is checked against
 // the same words run without the fault.
 #include <errno.h>
+#include <fcntl.h>
 #include <getopt.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <csetjmp>
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -53,6 +55,7 @@ void __real_free(void *);
 ssize_t __real_write(int, const void *, size_t);
 int __real_close(int);
 int __real_poll(pollfd *, nfds_t, int);
+int __real_fcntl(int, int, ...);
 
 [[noreturn]] void __real_exit(int);
 
@@ -108,6 +111,21 @@ __wrap_poll(pollfd *fds, nfds_t n, int timeout)
 	blocked = false;
 	fds[0].revents = POLLOUT;
 	return 1;
+}
+
+/* Descriptor 1 non-blocking, so that its writes all come through write. */
+int
+__wrap_fcntl(int fd, int cmd, ...)
+{
+	if (tracking && fd == 1 && cmd == F_GETFL)
+		return O_WRONLY | O_NONBLOCK;
+	if (cmd == F_GETFL || cmd == F_GETFD)
+		return __real_fcntl(fd, cmd);
+	va_list ap;
+	va_start(ap, cmd);
+	long arg = va_arg(ap, long);
+	va_end(ap);
+	return __real_fcntl(fd, cmd, arg);
 }
 
 int

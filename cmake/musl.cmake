@@ -1,0 +1,12 @@
+# x86-64 Linux with musl, linked statically.  Debian has no C++ runtime for
+# musl, and the tool needs none: the compiler sees only musl's C headers,
+# and the link takes musl's libc and libgcc alone.
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+set(CMAKE_CXX_COMPILER g++)
+set(MUSL_SPECS /usr/lib/x86_64-linux-musl/musl-gcc.specs)
+set(CMAKE_CXX_FLAGS_INIT "-specs=${MUSL_SPECS} -nostdinc++")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -nodefaultlibs")
+set(CMAKE_CXX_STANDARD_LIBRARIES "-Wl,--start-group -lc -lgcc -lgcc_eh -Wl,--end-group")
+# Only what runs on this machine as it is: no emulator, no C++ unit tests.
+set(PELMARK_UNIT_TESTS OFF CACHE BOOL "")

@@ -1,0 +1,70 @@
+# Tests of a build for another platform.  Unit tests are built for the
+# target, with GoogleTest from its sources, and run in its emulator; the
+# end-to-end tables run on this machine and start the target's binary
+# through PELMARK_RUNNER.
+option(PELMARK_UNIT_TESTS "Build the unit tests for the target" ON)
+set(PELMARK_RUNNER "" CACHE STRING "Words that run a target binary; {argv0} is its argv[0]")
+set(PELMARK_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest's sources")
+
+if(PELMARK_UNIT_TESTS)
+	set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+	set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+	add_subdirectory(${PELMARK_GTEST_SOURCE} ${CMAKE_CURRENT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+	# GoogleTest's own code meets a false -Wrestrict from g++ 12; it is not ours to fix.
+	target_compile_options(gtest PRIVATE -Wno-error)
+	include(GoogleTest)
+	add_library(pelmark_driver OBJECT ${PROJECT_SOURCE_DIR}/pelmark/main.cpp)
+	target_compile_definitions(pelmark_driver PRIVATE main=pelmark_main)
+	target_link_libraries(pelmark_driver PRIVATE pelmark_core pelmark_flags)
+	add_executable(unit_test asprintfx_test.cpp coords_test.cpp driver_test.cpp extruder_test.cpp
+		help_test.cpp list_test.cpp numeric_test.cpp)
+	target_link_libraries(unit_test PRIVATE pelmark_driver pelmark_core pelmark_warnings gtest_main)
+	target_compile_definitions(unit_test PRIVATE
+		PELMARK_MAN="${PROJECT_SOURCE_DIR}/pelmark/pelmark.1")
+	gtest_discover_tests(unit_test DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+		PROPERTIES FIXTURES_REQUIRED emulator)
+endif()
+
+include(ExternalProject)
+ExternalProject_Add(harness
+	SOURCE_DIR ${CMAKE_CURRENT_SOURCE_DIR}/harness
+	BINARY_DIR ${CMAKE_CURRENT_BINARY_DIR}/harness
+	CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release
+	INSTALL_COMMAND ""
+	BUILD_ALWAYS ON
+	BUILD_BYPRODUCTS ${CMAKE_CURRENT_BINARY_DIR}/harness/cli_test
+		${CMAKE_CURRENT_BINARY_DIR}/harness/limits_test)
+
+set(bin ${PROJECT_BINARY_DIR}/pelmark/pelmark${CMAKE_EXECUTABLE_SUFFIX})
+set(name ${bin})
+if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
+	# Wine names a program by its Windows path.
+	string(REPLACE "/" "\\" name "Z:${bin}")
+endif()
+set(env "PELMARK_BIN=${bin}" "PELMARK_RUNNER=${PELMARK_RUNNER}" "PELMARK_NAME=${name}"
+	"PELMARK_SYSTEM=${CMAKE_SYSTEM_NAME}")
+
+# Two shards each, so that both cores of a small machine are busy.
+foreach(t cli limits)
+	foreach(shard 0 1)
+		add_test(NAME ${t}.shard${shard} COMMAND ${CMAKE_CURRENT_BINARY_DIR}/harness/${t}_test)
+		set_tests_properties(${t}.shard${shard} PROPERTIES ENVIRONMENT
+			"${env};GTEST_TOTAL_SHARDS=2;GTEST_SHARD_INDEX=${shard}" FIXTURES_REQUIRED emulator)
+	endforeach()
+endforeach()
+
+# The first wine process starts a wineserver that holds the test's output
+# pipes open for seconds after the process has gone.  One server, started
+# first with no pipe of ours and kept for the whole run, spares each run
+# that wait, and one boot of the prefix spares racing shards.
+if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
+	add_test(NAME emulator.start COMMAND sh -c [[
+		prefix=${WINEPREFIX:-$HOME/.wine}
+		wineserver -k 2>/dev/null
+		mkdir -p "$prefix" || exit 1
+		wineserver -p60 </dev/null >/dev/null 2>&1 && wineboot -i </dev/null >/dev/null 2>&1
+	]])
+	add_test(NAME emulator.stop COMMAND wineserver -k)
+	set_tests_properties(emulator.start PROPERTIES FIXTURES_SETUP emulator)
+	set_tests_properties(emulator.stop PROPERTIES FIXTURES_CLEANUP emulator)
+endif()
