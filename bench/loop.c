@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* What the design asks per option, in plain C: getopt, one allocated node
  * holding the message, one formatted print at the end. */
 #include <stdio.h>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // In-process costs of the pieces a run is made of.
 #include <benchmark/benchmark.h>
 

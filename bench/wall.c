@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * wall RUNS CMD_A ... -- CMD_B ...
  * Runs the two commands alternately RUNS times each, standard output to

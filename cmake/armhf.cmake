@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # 32-bit ARM Linux, hard float (glibc), with Debian's cross compiler, run
 # under qemu-user.
 set(CMAKE_SYSTEM_NAME Linux)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # x86-64 Linux with musl, linked statically.  Debian has no C++ runtime for
 # musl, and the tool needs none: the compiler sees only musl's C headers,
 # and the link takes musl's libc and libgcc alone.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # x86-64 Windows with mingw-w64, linked statically so that the .exe needs
 # no DLL beside it, run under wine.  The posix thread model, because
 # GoogleTest needs std::mutex; the tool itself uses no threads.

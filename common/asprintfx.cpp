@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 #include "asprintfx.h"
 
 #include <assert.h>

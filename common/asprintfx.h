@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 #ifndef ASPRINTFX_H
 #define ASPRINTFX_H
 

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 #ifndef PELMARK_H
 #define PELMARK_H
 

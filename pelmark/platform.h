@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 #ifndef PLATFORM_H
 #define PLATFORM_H
 

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Runs the built tool and compares its streams as bytes, and its status.
 #include <gtest/gtest.h>
 

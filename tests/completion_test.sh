@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # Drives the bash completion function as bash would, word by word.
 set -u
 . "$1"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Preloaded into the tool by the tests: makes the N-th allocation of a run
 // fail (PELMARK_FAIL_AT=N, counting from 1; 0 fails none) and, at exit,
 // writes how many allocations the run asked for to PELMARK_ALLOC_COUNT.

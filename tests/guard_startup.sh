@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # pelmark -i must start within 1.10 times the instructions of the smallest
 # dynamic C program that writes G21 and G90 (callgrind counts repeat exactly).
 # guard_startup.sh PELMARK BASELINE

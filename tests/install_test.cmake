@@ -1,5 +1,6 @@
+# SPDX-License-Identifier: MIT
 # Installs the build into a staging root and runs the installed tool.
-# cmake -DBUILD=<build dir> -DDEST=<staging dir> -P install_test.cmake
+# cmake -DBUILD=<build dir> -DDEST=<staging dir> -DZSH_DIR=<zsh completion dir> -P install_test.cmake
 file(REMOVE_RECURSE "${DEST}")
 execute_process(
 	COMMAND ${CMAKE_COMMAND} -E env DESTDIR=${DEST}
@@ -9,7 +10,8 @@ if(NOT rc EQUAL 0)
 	message(FATAL_ERROR "install failed: ${rc}")
 endif()
 foreach(f usr/bin/pelmark usr/share/man/man1/pelmark.1
-		usr/share/bash-completion/completions/pelmark)
+		usr/share/bash-completion/completions/pelmark usr/${ZSH_DIR}/_pelmark
+		usr/share/fish/vendor_completions.d/pelmark.fish)
 	if(NOT EXISTS "${DEST}/${f}")
 		message(FATAL_ERROR "not installed: ${f}")
 	endif()

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Arguments at the kernel's limits, and every byte where an option letter goes.
 #include <gtest/gtest.h>
 

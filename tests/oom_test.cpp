@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Makes each allocation of a run fail in turn, from the first to the last.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Tests of a build for another platform.  Unit tests are built for the
 # target, with GoogleTest from its sources, and run in its emulator; the
 # end-to-end tables run on this machine and start the target's binary

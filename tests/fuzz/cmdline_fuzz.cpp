@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The whole run, in-process: argument words are the input split at NULs.
 // exit() comes back here through longjmp, standard output (descriptor 1)
 // and standard error go to memory, and what the run allocated is released

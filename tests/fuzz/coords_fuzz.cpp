@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // decodeCoords on any text, checked against what a coordinate text is.
 #include <cstdint>
 #include <cstdlib>

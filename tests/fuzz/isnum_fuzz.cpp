@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // isnum on any bytes: 1 exactly for digits with at most one full stop.
 #include <cstdint>
 #include <cstdlib>

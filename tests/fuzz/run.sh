@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # run.sh FUZZER CORPUS SECONDS: fuzz for a bounded time on a copy of the
 # seed corpus, so that the checked-in seeds stay as they are.
 set -e

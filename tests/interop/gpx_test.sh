@@ -1,6 +1,7 @@
 #!/bin/bash
-# Feeds the tool's G-code to gpx, a converter to the x3g stream of
-# MakerBot-style machines that nobody on this project wrote, decodes the
+# SPDX-License-Identifier: MIT
+# Feeds the tool's G-code to gpx, a converter to the x3g stream that some
+# extrusion machines read, written by others, decodes the
 # result with s3gdump and checks what the machine would do.
 # gpx_test.sh PELMARK
 set -u
@@ -15,7 +16,7 @@ trap 'rm -rf "$work"' EXIT
 
 # What gpx itself does not implement, and so reports on good G-code:
 # - M108 S<speed>: gpx knows only the RPM form of M108 (an R word); the S
-#   form is the motor speed of the older RepRap firmware.
+#   form is the motor speed of early extrusion firmware.
 # - G20: gpx has no inch mode; it warns and goes on reading millimetres.
 # - M102 (reverse): x3g's stepper enable has no direction, so gpx sends the
 #   same enable as for M101 (checked below as "motor on").

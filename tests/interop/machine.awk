@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Reads s3gdump's listing and prints what the machine does, one event a
 # line: the position after each move or zeroing in millimetres (axes that
 # gpx sends as relative are added to the position it had), the feed rate

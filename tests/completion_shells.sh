@@ -1,0 +1,82 @@
+#!/bin/bash
+# SPDX-License-Identifier: MIT
+# Drives zsh or fish through the completion of a table of command lines.
+# completion_shells.sh zsh|fish [DIR]: DIR holds _pelmark or pelmark.fish;
+# without it the shell must find them where it looks by itself.
+set -u
+sh=$1 dir=${2:-}
+command -v "$sh" >/dev/null || { echo "$sh is not installed: skipped"; exit 77; }
+
+# Each case: the words offered, sorted, then the line typed so far.
+cases=(
+	'off on reverse|pelmark -e '
+	'reverse|pelmark -e r'
+	'off on|pelmark -ie o'
+	'x xy xyz xz|pelmark -z x'
+	'-a -d -e -f -h -i -l -m -p -r -s -t -z|pelmark -'
+	'|pelmark -s '
+	'|pelmark -p 1'
+	'off on reverse|pelmark -i foo -e '
+)
+# fish completes only commands it can find.
+if ! command -v pelmark >/dev/null; then
+	stub=$(mktemp -d)
+	trap 'rm -rf "$stub"' EXIT
+	printf '#!/bin/sh\n' >"$stub/pelmark"
+	chmod +x "$stub/pelmark"
+	PATH=$stub:$PATH
+fi
+lines=()
+for c in "${cases[@]}"; do lines+=("${c#*|}"); done
+
+# One shell for all the cases; it prints one line of candidates per case.
+case $sh in
+zsh)
+	# An interactive zsh on a terminal of its own: completion runs only in
+	# the line editor.  A widget records what compadd is given.
+	got=$(dir=$dir zsh -f -c '
+		zmodload zsh/zpty
+		out=$(mktemp -u)
+		zpty -b z "TERM=dumb OUT=$out zsh -f -i"
+		zpty -w z "fpath=(${dir:+$dir} \$fpath); autoload -Uz compinit; compinit -u -D"
+		zpty -w z '\''compadd() { local -a got; builtin compadd -O got "$@"; found+=("${got[@]}"); builtin compadd "$@"; }'\''
+		zpty -w z '\''_dump() { found=(); _main_complete; print -r -- ${(ou)found} >$OUT.tmp; mv $OUT.tmp $OUT; }'\''
+		zpty -w z '\''zle -C dump complete-word _dump; bindkey "^T" dump'\''
+		for line in "$@"; do
+			rm -f $out
+			zpty -w -n z "$line"$'\''\C-t'\''
+			for i in {1..100}; do [[ -f $out ]] && break; sleep 0.05; done
+			[[ -f $out ]] && print -r -- "$(<$out)" || print -r -- "(no answer)"
+			zpty -w -n z $'\''\C-e\C-u'\''
+		done
+		rm -f $out
+		zpty -d z' zsh "${lines[@]}")
+	;;
+fish)
+	got=$(fish --no-config -c '
+		set -q argv[1]; and test -n "$argv[1]"; and set -p fish_complete_path $argv[1]
+		for line in $argv[2..-1]
+			echo (complete -C"$line" | string replace -r "\t.*" "" | sort -u)
+		end' "$dir" "${lines[@]}")
+	;;
+*)
+	echo "no such shell: $sh"
+	exit 2
+	;;
+esac
+
+fail=0 i=0
+while IFS= read -r g; do
+	c=${cases[i]}
+	if [[ $g != "${c%%|*}" ]]; then
+		printf 'FAIL: %s [%s]\n  want: [%s]\n  got:  [%s]\n' "$sh" "${c#*|}" "${c%%|*}" "$g"
+		fail=1
+	fi
+	i=$((i + 1))
+done <<<"$got"
+if ((i != ${#cases[@]})); then
+	echo "FAIL: $sh answered $i of ${#cases[@]} cases"
+	fail=1
+fi
+((fail == 0)) && echo "$sh completion: all cases pass"
+exit $fail
