@@ -18,13 +18,14 @@ cases=(
 	'|pelmark -p 1'
 	'off on reverse|pelmark -i foo -e '
 )
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
 # fish completes only commands it can find.
 if ! command -v pelmark >/dev/null; then
-	stub=$(mktemp -d)
-	trap 'rm -rf "$stub"' EXIT
-	printf '#!/bin/sh\n' >"$stub/pelmark"
-	chmod +x "$stub/pelmark"
-	PATH=$stub:$PATH
+	mkdir "$tmp/bin"
+	printf '#!/bin/sh\n' >"$tmp/bin/pelmark"
+	chmod +x "$tmp/bin/pelmark"
+	PATH=$tmp/bin:$PATH
 fi
 lines=()
 for c in "${cases[@]}"; do lines+=("${c#*|}"); done
@@ -53,7 +54,8 @@ zsh)
 		zpty -d z' zsh "${lines[@]}")
 	;;
 fish)
-	got=$(fish --no-config -c '
+	# The system's configuration sets where fish looks; the user's is kept out.
+	got=$(XDG_CONFIG_HOME=$tmp XDG_DATA_HOME=$tmp fish -c '
 		set -q argv[1]; and test -n "$argv[1]"; and set -p fish_complete_path $argv[1]
 		for line in $argv[2..-1]
 			echo (complete -C"$line" | string replace -r "\t.*" "" | sort -u)
