@@ -192,7 +192,26 @@ output_error(FILE *)
 }
 #endif
 
-#if !defined(__GLIBC__) && !defined(_WIN32)
+/*
+ * glibc's getopt permutes and reads POSIXLY_CORRECT itself.  Elsewhere
+ * (musl, the BSDs, macOS, mingw-w64) plain getopt stops at the first
+ * operand, but getopt_long with no long options follows the GNU
+ * conventions; a leading "+" asks it to stop at the first operand.
+ */
+#ifdef __GLIBC__
+int
+next_option(int argc, char *argv[], const char *opts)
+{
+	return getopt(argc, argv, opts);
+}
+#else
+#ifdef _WIN32
+static bool
+posixly_correct(void)
+{
+	return getenv("POSIXLY_CORRECT") != NULL;
+}
+#else
 extern char **environ;
 
 /*
@@ -210,26 +229,11 @@ posixly_correct(void)
 			return true;
 	return false;
 }
-#elif defined(_WIN32)
-static bool
-posixly_correct(void)
-{
-	return getenv("POSIXLY_CORRECT") != NULL;
-}
 #endif
 
-/*
- * glibc's getopt permutes and reads POSIXLY_CORRECT itself.  Elsewhere
- * (musl, the BSDs, macOS, mingw-w64) plain getopt stops at the first
- * operand, but getopt_long with no long options follows the GNU
- * conventions; a leading "+" asks it to stop at the first operand.
- */
 int
 next_option(int argc, char *argv[], const char *opts)
 {
-#ifdef __GLIBC__
-	return getopt(argc, argv, opts);
-#else
 	static const struct option none[] = {{NULL, 0, NULL, 0}};
 	static char posix[64] = "+";
 	static int strict = -1;
@@ -240,5 +244,5 @@ next_option(int argc, char *argv[], const char *opts)
 			posix[i + 1] = opts[i];
 	}
 	return getopt_long(argc, argv, strict ? posix : opts, none, NULL);
-#endif
 }
+#endif

@@ -14,14 +14,7 @@ if(PELMARK_UNIT_TESTS)
 	# GoogleTest's own code meets a false -Wrestrict from g++ 12; it is not ours to fix.
 	target_compile_options(gtest PRIVATE -Wno-error)
 	include(GoogleTest)
-	add_library(pelmark_driver OBJECT ${PROJECT_SOURCE_DIR}/pelmark/main.cpp)
-	target_compile_definitions(pelmark_driver PRIVATE main=pelmark_main)
-	target_link_libraries(pelmark_driver PRIVATE pelmark_core pelmark_flags)
-	add_executable(unit_test asprintfx_test.cpp coords_test.cpp driver_test.cpp extruder_test.cpp
-		help_test.cpp list_test.cpp numeric_test.cpp)
-	target_link_libraries(unit_test PRIVATE pelmark_driver pelmark_core pelmark_warnings gtest_main)
-	target_compile_definitions(unit_test PRIVATE
-		PELMARK_MAN="${PROJECT_SOURCE_DIR}/pelmark/pelmark.1")
+	include(unit.cmake)
 	gtest_discover_tests(unit_test DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
 		PROPERTIES FIXTURES_REQUIRED emulator)
 endif()

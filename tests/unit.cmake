@@ -1,0 +1,19 @@
+# SPDX-License-Identifier: MIT
+# The unit tests, for this machine or a target; the includer has found
+# GoogleTest and discovers the tests with its own options.
+
+# main again, renamed, so that tests can run the driver in-process.
+add_library(pelmark_driver OBJECT ${PROJECT_SOURCE_DIR}/pelmark/main.cpp)
+target_compile_definitions(pelmark_driver PRIVATE main=pelmark_main)
+target_link_libraries(pelmark_driver PRIVATE pelmark_core pelmark_flags)
+
+add_executable(unit_test
+	asprintfx_test.cpp
+	coords_test.cpp
+	driver_test.cpp
+	extruder_test.cpp
+	help_test.cpp
+	list_test.cpp
+	numeric_test.cpp)
+target_link_libraries(unit_test PRIVATE pelmark_driver pelmark_core pelmark_warnings GTest::gtest_main)
+target_compile_definitions(unit_test PRIVATE PELMARK_MAN="${PROJECT_SOURCE_DIR}/pelmark/pelmark.1")
