@@ -4,10 +4,10 @@
 # and the link takes musl's libc and libgcc alone.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
-set(CMAKE_CXX_COMPILER g++)
-# musl-gcc's driver file points g++ at musl's headers, start files and libc.
-set(musl_driver /usr/lib/x86_64-linux-musl/musl-gcc.specs)
-set(CMAKE_CXX_FLAGS_INIT "-specs=${musl_driver} -nostdinc++")
+# musl's wrapper of gcc points it at musl's headers, start files and libc;
+# gcc compiles C++ sources as C++ whatever name it is called by.
+set(CMAKE_CXX_COMPILER musl-gcc)
+set(CMAKE_CXX_FLAGS_INIT "-nostdinc++")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -nodefaultlibs")
 set(CMAKE_CXX_STANDARD_LIBRARIES "-Wl,--start-group -lc -lgcc -lgcc_eh -Wl,--end-group")
 # Only what runs on this machine as it is: no emulator, no C++ unit tests.

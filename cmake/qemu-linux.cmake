@@ -14,4 +14,5 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 # the target's: qemu reads it under -L first.
 set(CMAKE_CROSSCOMPILING_EMULATOR ${qemu} -L /usr/${triplet} -E LD_LIBRARY_PATH=/lib)
 # -0 hands argv[0] through to the program.
-set(PELMARK_RUNNER "${qemu} -L /usr/${triplet} -E LD_LIBRARY_PATH=/lib -0 {argv0}" CACHE STRING "")
+string(JOIN " " runner ${CMAKE_CROSSCOMPILING_EMULATOR} -0 {argv0})
+set(PELMARK_RUNNER "${runner}" CACHE STRING "")
