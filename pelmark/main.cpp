@@ -8,6 +8,8 @@
 static const char millimetres[] = "G21";
 static const char absolute[] = "G90";
 
+const char optstring[] = "himars:p:l:d:e:t:f:z:";
+
 /*
  * pelmark turns its options into G-code, one message per line in option
  * order, after "G21" and "G90".  Nothing is written until every option has
@@ -27,7 +29,7 @@ main(int argc, char *argv[])
 	gcode_append(&tail, absolute);
 	if (argc <= 1)
 		usage_error(name);
-	while ((c = next_option(argc, argv, "himars:p:l:d:e:t:f:z:")) >= 0) {
+	while ((c = next_option(argc, argv, optstring)) >= 0) {
 		switch (c) {
 		case 'h':
 			help(name);

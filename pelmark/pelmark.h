@@ -8,6 +8,9 @@ struct gcode_node {
 	gcode_node *next;
 };
 
+/* The option letters, as getopt takes them (main.cpp). */
+extern const char optstring[];
+
 /* Message list (list.cpp). */
 gcode_node *gcode(const char *text);
 void gcode_append(gcode_node **tail, const char *text);

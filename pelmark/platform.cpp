@@ -3,6 +3,7 @@
 
 #include "pelmark.h"
 
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -12,7 +13,7 @@
 #include <io.h>
 #include <windows.h>
 #else
-#include <fcntl.h>
+#include <errno.h>
 #include <poll.h>
 #include <unistd.h>
 #endif
@@ -54,10 +55,25 @@ platform_init(int *argc, char ***argv)
 	*argv = args;
 }
 
+/*
+ * The runtime reads a reader gone from a pipe as EINVAL; the system's own
+ * error says what happened.
+ */
 long
 sys_write(int fd, const char *p, size_t n)
 {
-	return _write(fd, p, n > 1u << 30 ? 1u << 30 : static_cast<unsigned>(n));
+	int w = _write(fd, p, n > 1u << 30 ? 1u << 30 : static_cast<unsigned>(n));
+	if (w < 0)
+		switch (GetLastError()) {
+		case ERROR_BROKEN_PIPE:
+		case ERROR_NO_DATA:
+		case ERROR_PIPE_NOT_CONNECTED:
+			errno = EPIPE;
+			break;
+		default:
+			break;
+		}
+	return w;
 }
 
 int
@@ -73,35 +89,58 @@ wait_writable(int)
 }
 
 /*
- * No stream here takes a write function of its own.  A blocking stdout
- * that stops at the first failed write still leaves a clean prefix, but
- * the C runtime reports the failure only in the stream's error flag.
+ * No stream of this C runtime takes a write function, so the blocks are
+ * formed here.  The longest command line is 32,766 UTF-16 characters, at
+ * most 98,298 bytes in UTF-8, and no line of the tool is more than 30 bytes
+ * longer than one of its arguments: every line fits one block.
  */
-FILE *
-open_output(long (*)(const char *, size_t))
-{
-	return stdout;
-}
+static size_t (*sink)(const char *, size_t);
+static char block[128 * 1024];
+static char *buf = block;
+static size_t cap = sizeof block;
+static size_t used;
 
-void
-close_output(FILE *)
+bool
+blocks_open(size_t (*s)(const char *, size_t))
 {
+	sink = s;
+	return true;
 }
 
 int
-output_error(FILE *f)
+blocks_vprintf(const char *fmt, va_list ap)
 {
-	if (!ferror(f))
-		return 0;
-	/* The runtime reads a reader gone from a pipe as EINVAL. */
-	switch (GetLastError()) {
-	case ERROR_BROKEN_PIPE:
-	case ERROR_NO_DATA:
-	case ERROR_PIPE_NOT_CONNECTED:
-		return EPIPE;
-	default:
-		return errno != 0 ? errno : -1;
+	va_list again;
+
+	va_copy(again, ap);
+	int n = vsnprintf(buf + used, cap - used, fmt, ap);
+	if (n >= 0 && static_cast<size_t>(n) >= cap - used) {
+		size_t full = used;
+		used = 0;
+		if (sink(buf, full) < full) {
+			va_end(again);
+			return -1;
+		}
+		if (static_cast<size_t>(n) >= cap) {
+			buf = need(static_cast<char *>(malloc(static_cast<size_t>(n) + 1)));
+			cap = static_cast<size_t>(n) + 1;
+		}
+		n = vsnprintf(buf, cap, fmt, again);
 	}
+	va_end(again);
+	if (n > 0)
+		used += static_cast<size_t>(n);
+	return n;
+}
+
+void
+blocks_close(void)
+{
+	size_t full = used;
+
+	used = 0;
+	if (full > 0)
+		sink(buf, full);
 }
 
 #else
@@ -132,13 +171,21 @@ wait_writable(int fd)
 	poll(&p, 1, -1);
 }
 
-static long (*sink)(const char *, size_t);
+/*
+ * A stream of the C library with a write function of the tool's own, so
+ * that its blocks, and the long lines that it writes through, all go to
+ * sink.  Each library has its word for failure: a short count, or -1.
+ */
+static size_t (*sink)(const char *, size_t);
+static FILE *blocks;
+static char block[64 * 1024];
 
 #ifdef __APPLE__
 static int
 sink_write(void *, const char *p, int n)
 {
-	return static_cast<int>(sink(p, static_cast<size_t>(n)));
+	size_t w = sink(p, static_cast<size_t>(n));
+	return w == 0 && n > 0 ? -1 : static_cast<int>(w);
 }
 
 static FILE *
@@ -150,7 +197,7 @@ open_sink(void)
 static ssize_t
 sink_write(void *, const char *p, size_t n)
 {
-	return sink(p, n);
+	return static_cast<ssize_t>(sink(p, n));
 }
 
 static FILE *
@@ -160,36 +207,31 @@ open_sink(void)
 }
 #endif
 
-/*
- * Only a non-blocking descriptor needs writes that wait.  On a blocking one
- * the C library's own stdout stops short at its first failed write, and the
- * caller stops with it, which leaves the same clean prefix for less work at
- * start-up.
- */
-FILE *
-open_output(long (*write)(const char *, size_t))
+bool
+blocks_open(size_t (*s)(const char *, size_t))
 {
-	int flags = fcntl(1, F_GETFL);
+	sink = s;
+	blocks = open_sink();
+	if (blocks == NULL)
+		return false;
+	setvbuf(blocks, block, _IOFBF, sizeof block);
+	return true;
+}
 
-	if (flags == -1 || !(flags & O_NONBLOCK))
-		return stdout;
-	sink = write;
-	return open_sink();
+int
+blocks_vprintf(const char *fmt, va_list ap)
+{
+	return vfprintf(blocks, fmt, ap);
 }
 
 void
-close_output(FILE *f)
+blocks_close(void)
 {
-	if (f != stdout)
-		fclose(f);
+	if (blocks != NULL)
+		fclose(blocks);
+	blocks = NULL;
 }
 
-/* Here a failed write always fails the call that made it, with its errno. */
-int
-output_error(FILE *)
-{
-	return 0;
-}
 #endif
 
 /*

@@ -8,8 +8,8 @@
  * descriptor.  The rest of the tool is the same everywhere.
  */
 #include <getopt.h>
+#include <stdarg.h>
 #include <stddef.h>
-#include <stdio.h>
 
 /* Puts argc and argv in the form the rest of the tool expects. */
 void platform_init(int *argc, char ***argv);
@@ -17,23 +17,23 @@ void platform_init(int *argc, char ***argv);
 /* getopt with GNU conventions: permutation, "--", and POSIXLY_CORRECT. */
 int next_option(int argc, char *argv[], const char *opts);
 
-/* write(2) and close(2); errno tells why they failed. */
+/* write(2) and close(2); errno tells why they failed, as POSIX names it. */
 long sys_write(int fd, const char *p, size_t n);
 int sys_close(int fd);
 
-/* Waits until a non-blocking descriptor may be written again. */
+/* Waits until a descriptor whose write would block may be written again. */
 void wait_writable(int fd);
 
 /*
- * A buffered stream for standard output that writes nothing after its
- * first failed write: where descriptor 1 may block, the C library's stdout;
- * where it may not, a stream whose blocks go to write, which returns n or
- * -1.  close_output releases it without closing descriptor 1.
+ * Formatted output gathered into large blocks, each handed whole to sink,
+ * which returns how many of its bytes went out: fewer means that it has
+ * failed for good.  A line longer than a block goes to sink whole or in
+ * large pieces, never through an allocation.  blocks_open is false when
+ * out of memory; blocks_vprintf is negative when a block could not go out
+ * or the text could not be formatted; blocks_close sends what is left.
  */
-FILE *open_output(long (*write)(const char *p, size_t n));
-void close_output(FILE *f);
-
-/* A failed write of f that write never saw: its errno, or 0 for none. */
-int output_error(FILE *f);
+bool blocks_open(size_t (*sink)(const char *p, size_t n));
+int blocks_vprintf(const char *fmt, va_list ap);
+void blocks_close(void);
 
 #endif

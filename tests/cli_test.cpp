@@ -6,6 +6,11 @@
 
 #include "run.h"
 
+/* Built only where the tool can take a preloaded library. */
+#ifndef FAULTS_SO
+#define FAULTS_SO ""
+#endif
+
 namespace
 {
 
@@ -392,42 +397,6 @@ TEST(Cli, LineEnds)
 	EXPECT_EQ(r.out, std::string("G21\r\nG90\r\nG0 X1 Y2 \r\nM103\r\n"));
 }
 
-// A script must learn that its G-code never arrived.
-TEST(Cli, OutputFailureIsReported)
-{
-	const std::string full = "Error writing standard output: No space left on device\n";
-	const std::string closed = "Error writing standard output: Bad file descriptor\n";
-	const struct {
-		out_to where;
-		const char *arg;
-		std::string err;
-	} cases[] = {
-		{out_to::dev_full, "-i", full},
-		{out_to::dev_full, "-h", help_err() + full},
-		{out_to::closed, "-i", closed},
-		{out_to::closed, "-h", help_err() + closed},
-	};
-	for (const auto &c : cases) {
-		SCOPED_TRACE(std::string(c.arg) +
-			     (c.where == out_to::closed ? " closed" : " full"));
-		run_opts o;
-		o.out = c.where;
-		outcome r = run({c.arg}, o);
-		EXPECT_EQ(r.status, 1);
-		EXPECT_EQ(r.err, c.err);
-	}
-}
-
-// Output larger than the stream's buffer fails during the writes, not at close.
-TEST(Cli, LargeOutputToFullDisk)
-{
-	run_opts o;
-	o.out = out_to::dev_full;
-	outcome r = run({"-" + std::string(20000, 'i')}, o);
-	EXPECT_EQ(r.status, 1);
-	EXPECT_EQ(r.err, "Error writing standard output: No space left on device\n");
-}
-
 // Many speeds, each a different width, so that a lost or spliced block
 // shows; on Windows, whose command line is short, grouped letters in an
 // order that never repeats within a block.
@@ -467,40 +436,194 @@ big()
 	return b;
 }
 
-// A slow reader on a pipe the parent left non-blocking still gets it all.
-TEST(Cli, SlowReaderOnNonBlockingPipe)
+// A run whose output is exactly n bytes: one speed after the start-up lines.
+big_run
+sized(size_t n)
 {
-	for (bool nonblock : {false, true}) {
-		SCOPED_TRACE(nonblock ? "non-blocking" : "blocking");
+	std::string v(n - gc({}).size() - 6, '7');
+	return {{"-s", v}, gc({"G1 F" + v})};
+}
+
+// Two lines longer than the tool's 64 KiB block, among short ones, so that
+// more than a pipe's worth follows each.  A Windows command line is shorter
+// than a block.
+const big_run &
+long_line()
+{
+	static const big_run b = [] {
+		std::string v(131071, '1'), w(131071, '2');
+		for (size_t i = 0; i < v.size(); i += 7) {
+			v[i] = static_cast<char>('0' + i % 10);
+			w[i] = static_cast<char>('0' + i % 9);
+		}
+		return big_run{{"-i", "-s", v, "-r", "-s", w},
+			       gc({"G20", "G1 F" + v, "G91", "G1 F" + w})};
+	}();
+	return b;
+}
+
+const char *const faults_so = FAULTS_SO;
+
+std::string
+write_error(const char *reason)
+{
+	return std::string("Error writing standard output: ") + reason + "\n";
+}
+
+// A script must learn that its G-code never arrived, and why.
+TEST(Cli, OutputFailureIsReported)
+{
+	const std::string full = write_error("No space left on device");
+	const std::string closed = write_error("Bad file descriptor");
+	const struct {
+		const char *name;
+		out_to where;
+		std::vector<std::string> args;
+		std::string err;
+		const char *close_fails; /* errno, through the preloaded faults */
+		bool on_windows;	 /* which has no memfd and a short command line */
+	} cases[] = {
+		{"full", out_to::dev_full, {"-i"}, full, nullptr, true},
+		{"full, help", out_to::dev_full, {"-h"}, help_err() + full, nullptr, true},
+		{"full, many blocks", out_to::dev_full, {"-" + std::string(20000, 'i')}, full, nullptr,
+		 true},
+		{"full, a line past a block", out_to::dev_full, long_line().args, full, nullptr, false},
+		{"closed", out_to::closed, {"-i"}, closed, nullptr, true},
+		{"closed, help", out_to::closed, {"-h"}, help_err() + closed, nullptr, true},
+		{"sealed", out_to::sealed, {"-i"}, write_error("Operation not permitted"), nullptr,
+		 false},
+		{"close fails", out_to::pipe, {"-i"}, write_error("Input/output error"), "5", true},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
 		run_opts o;
-		o.nonblock = nonblock;
-		o.read_chunk = 4096;
-		o.read_pause_us = 100;
-		outcome r = run(big().args, o);
-		EXPECT_EQ(r.status, 0);
-		EXPECT_EQ(r.err, "");
-		EXPECT_TRUE(r.out == big().out) << r.out.size() << " of " << big().out.size();
+		o.out = c.where;
+		if (c.close_fails != nullptr) {
+			if (*faults_so == '\0')
+				continue; /* a binary that cannot take a preloaded library */
+			o.env = {std::string("LD_PRELOAD=") + faults_so,
+				 std::string("PELMARK_CLOSE_FAIL=") + c.close_fails};
+		}
+		if (on_windows() && !c.on_windows)
+			continue;
+		outcome r = run(c.args, o);
+		EXPECT_EQ(r.signal, 0);
+		EXPECT_EQ(r.status, 1);
+		EXPECT_EQ(r.err, c.err);
 	}
 }
 
-// A reader that leaves early has a clean prefix, and the tool says it failed.
+// The reader gets it all, whatever the pipe's mode, whenever another holder
+// changes it, whatever the other streams are, and one byte past a block.
+TEST(Cli, SlowReader)
+{
+	const big_run just_past = sized(64 * 1024 + 1);
+	const struct {
+		const char *name;
+		const big_run &in;
+		bool nonblock, nonblock_later;
+		in_from stdin_from;
+		bool close_stderr;
+	} cases[] = {
+		{"blocking", big(), false, false, in_from::inherit, false},
+		{"non-blocking", big(), true, false, in_from::inherit, false},
+		{"made non-blocking mid-run", big(), false, true, in_from::inherit, false},
+		{"a block and a byte", just_past, true, false, in_from::inherit, false},
+		{"a line past a block", on_windows() ? big() : long_line(), true, false,
+		 in_from::inherit, false},
+		{"standard input a silent pipe", big(), true, false, in_from::silent_pipe, false},
+		{"standard input closed", big(), false, false, in_from::closed, false},
+		{"standard error closed", big(), true, false, in_from::inherit, true},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		if (c.close_stderr && under_valgrind())
+			continue; /* valgrind needs its standard error */
+		run_opts o;
+		o.nonblock = c.nonblock;
+		o.nonblock_later = c.nonblock_later;
+		o.in = c.stdin_from;
+		o.close_stderr = c.close_stderr;
+		o.read_chunk = 4096;
+		o.read_pause_us = 100;
+		o.wait_full = true;
+		outcome r = run(c.in.args, o);
+		EXPECT_EQ(r.signal, 0);
+		EXPECT_EQ(r.status, 0);
+		EXPECT_EQ(r.err, "");
+		EXPECT_TRUE(r.out == c.in.out) << r.out.size() << " of " << c.in.out.size();
+	}
+}
+
+// A reader that leaves early has an exact prefix, and the tool says it failed.
 TEST(Cli, ReaderLeavesEarly)
 {
-	for (bool nonblock : {false, true})
-		for (size_t limit : {size_t{0}, size_t{10}, size_t{65536}, big().out.size() / 2}) {
-			SCOPED_TRACE((nonblock ? "non-blocking, " : "blocking, ") +
-				     std::to_string(limit));
+	std::vector<std::pair<const big_run *, std::vector<size_t>>> inputs = {
+		{&big(), {0, 10, 65536, big().out.size() / 2}}};
+	if (!on_windows())
+		inputs.push_back({&long_line(), {0, 10, 65536, 140000}});
+	for (const auto &[in, limits] : inputs)
+		for (bool nonblock : {false, true})
+			for (size_t limit : limits) {
+				SCOPED_TRACE((in == &big() ? "short lines, " : "a long line, ") +
+					     std::string(nonblock ? "non-blocking, " : "blocking, ") +
+					     std::to_string(limit));
+				run_opts o;
+				o.nonblock = nonblock;
+				o.ignore_sigpipe = true;
+				o.read_chunk = 8192;
+				o.read_pause_us = 100;
+				o.read_limit = limit;
+				outcome r = run(in->args, o);
+				EXPECT_EQ(r.signal, 0);
+				EXPECT_EQ(r.status, 1);
+				EXPECT_EQ(r.err, write_error("Broken pipe"));
+				EXPECT_EQ(r.out.size(), limit);
+				EXPECT_TRUE(in->out.compare(0, r.out.size(), r.out) == 0);
+			}
+}
+
+// A failed write ends the output there, even when the next write would
+// have gone through; an interrupted or would-block write is only retried.
+TEST(Cli, WriteFaults)
+{
+	if (*faults_so == '\0')
+		GTEST_SKIP() << "the binary cannot take a preloaded library";
+	const struct {
+		const char *fault; /* byte:errno[:once] */
+		const big_run &in;
+		size_t prefix; /* SIZE_MAX for the whole output and status 0 */
+		const char *reason;
+	} cases[] = {
+		{"0:5", big(), 0, "Input/output error"},
+		{"0:5:once", big(), 0, "Input/output error"},
+		{"10:5:once", big(), 10, "Input/output error"},
+		{"65536:28:once", big(), 65536, "No space left on device"},
+		{"100001:32:once", big(), 100001, "Broken pipe"},
+		{"70000:28:once", long_line(), 70000, "No space left on device"},
+		{"65537:4:once", big(), SIZE_MAX, nullptr},
+		{"65537:11:once", big(), SIZE_MAX, nullptr},
+		{"70000:11:once", long_line(), SIZE_MAX, nullptr},
+	};
+	for (const auto &c : cases)
+		for (bool nonblock : {false, true}) {
+			SCOPED_TRACE(std::string(c.fault) + (nonblock ? " non-blocking" : " blocking"));
 			run_opts o;
 			o.nonblock = nonblock;
-			o.ignore_sigpipe = true;
-			o.read_chunk = 8192;
-			o.read_pause_us = 100;
-			o.read_limit = limit;
-			outcome r = run(big().args, o);
-			EXPECT_EQ(r.status, 1);
-			EXPECT_EQ(r.err, "Error writing standard output: Broken pipe\n");
-			EXPECT_EQ(r.out.size(), limit);
-			EXPECT_TRUE(big().out.compare(0, r.out.size(), r.out) == 0);
+			o.env = {std::string("LD_PRELOAD=") + faults_so,
+				 std::string("PELMARK_WRITE_FAIL=") + c.fault};
+			outcome r = run(c.in.args, o);
+			EXPECT_EQ(r.signal, 0);
+			if (c.prefix == SIZE_MAX) {
+				EXPECT_EQ(r.status, 0);
+				EXPECT_EQ(r.err, "");
+				EXPECT_TRUE(r.out == c.in.out);
+			} else {
+				EXPECT_EQ(r.status, 1);
+				EXPECT_EQ(r.err, write_error(c.reason));
+				EXPECT_EQ(r.out.size(), c.prefix);
+				EXPECT_TRUE(c.in.out.compare(0, r.out.size(), r.out) == 0);
+			}
 		}
 }
 

@@ -13,7 +13,7 @@
 namespace
 {
 
-const char *const failalloc = FAILALLOC_SO;
+const char *const faults_so = FAULTS_SO;
 
 unsigned long
 count_allocations(const std::vector<std::string> &args, outcome &clean)
@@ -23,7 +23,7 @@ count_allocations(const std::vector<std::string> &args, outcome &clean)
 	EXPECT_GE(fd, 0);
 	close(fd);
 	run_opts o;
-	o.env = {std::string("LD_PRELOAD=") + failalloc,
+	o.env = {std::string("LD_PRELOAD=") + faults_so,
 		 std::string("PELMARK_ALLOC_COUNT=") + path};
 	clean = run(args, o);
 	unsigned long n = 0;
@@ -54,7 +54,7 @@ TEST(Oom, EveryAllocationPoint)
 		for (unsigned long n = 1; n <= total; n++) {
 			SCOPED_TRACE(args[0] + " ... failing allocation " + std::to_string(n));
 			run_opts o;
-			o.env = {std::string("LD_PRELOAD=") + failalloc,
+			o.env = {std::string("LD_PRELOAD=") + faults_so,
 				 "PELMARK_FAIL_AT=" + std::to_string(n)};
 			outcome r = run(args, o);
 			ASSERT_EQ(r.signal, 0);

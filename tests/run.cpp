@@ -5,6 +5,8 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -75,14 +77,35 @@ on_windows()
 	return strcmp(env_or("PELMARK_SYSTEM", ""), "Windows") == 0;
 }
 
+/*
+ * Holds off the first read until the pipe is full or its writers are gone,
+ * so that a tool with more to write must wait, however slowly it runs.
+ */
 static void
-drain(int outfd, int errfd, const run_opts &o, outcome &r)
+wait_full(int fd)
+{
+	int cap = fcntl(fd, F_GETPIPE_SZ);
+	for (;;) {
+		int n = 0;
+		if (ioctl(fd, FIONREAD, &n) != 0 || n >= cap)
+			return;
+		pollfd p = {fd, POLLIN, 0};
+		if (poll(&p, 1, 0) > 0 && (p.revents & POLLHUP) != 0)
+			return;
+		usleep(1000);
+	}
+}
+
+static void
+drain(int outfd, int errfd, int &holder, const run_opts &o, outcome &r)
 {
 	pollfd fds[2] = {{outfd, POLLIN, 0}, {errfd, POLLIN, 0}};
 	std::string *dst[2] = {&r.out, &r.err};
 	int open = (outfd >= 0) + (errfd >= 0);
 	char buf[65536];
 
+	if (o.wait_full && outfd >= 0)
+		wait_full(outfd);
 	while (open > 0) {
 		if (poll(fds, 2, -1) < 0) {
 			if (errno == EINTR)
@@ -101,6 +124,12 @@ drain(int outfd, int errfd, const run_opts &o, outcome &r)
 			ssize_t n = read(fds[i].fd, buf, want);
 			if (n > 0)
 				dst[i]->append(buf, static_cast<size_t>(n));
+			if (i == 0 && holder >= 0) {
+				/* The flag belongs to the pipe, so the tool's end has it too. */
+				fcntl(holder, F_SETFL, fcntl(holder, F_GETFL) | O_NONBLOCK);
+				close(holder);
+				holder = -1;
+			}
 			if (i == 0 && r.out.size() == o.read_limit)
 				n = 0;
 			if (n > 0)
@@ -158,11 +187,14 @@ run(const std::vector<std::string> &args, const run_opts &o)
 	if (pipe2(outp, O_CLOEXEC) != 0 || pipe2(errp, O_CLOEXEC) != 0)
 		throw std::runtime_error("pipe");
 
+	/* The tests reckon with a pipe of the usual 64 KiB. */
+	fcntl(outp[0], F_SETPIPE_SZ, 65536);
 	if (o.nonblock && fcntl(outp[1], F_SETFL, fcntl(outp[1], F_GETFL) | O_NONBLOCK) != 0)
 		throw std::runtime_error("fcntl");
 
 	posix_spawn_file_actions_t fa;
 	posix_spawn_file_actions_init(&fa);
+	int sealed = -1;
 	switch (o.out) {
 	case out_to::pipe:
 	case out_to::broken_pipe:
@@ -174,8 +206,30 @@ run(const std::vector<std::string> &args, const run_opts &o)
 	case out_to::closed:
 		posix_spawn_file_actions_addclose(&fa, 1);
 		break;
+	case out_to::sealed:
+		sealed = memfd_create("pelmark-sealed", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+		if (sealed < 0 || fcntl(sealed, F_ADD_SEALS, F_SEAL_WRITE) != 0)
+			throw std::runtime_error("memfd");
+		posix_spawn_file_actions_adddup2(&fa, sealed, 1);
+		break;
 	}
-	posix_spawn_file_actions_adddup2(&fa, errp[1], 2);
+	if (o.close_stderr)
+		posix_spawn_file_actions_addclose(&fa, 2);
+	else
+		posix_spawn_file_actions_adddup2(&fa, errp[1], 2);
+	int inp[2] = {-1, -1};
+	switch (o.in) {
+	case in_from::inherit:
+		break;
+	case in_from::silent_pipe:
+		if (pipe2(inp, O_CLOEXEC) != 0)
+			throw std::runtime_error("pipe");
+		posix_spawn_file_actions_adddup2(&fa, inp[0], 0);
+		break;
+	case in_from::closed:
+		posix_spawn_file_actions_addclose(&fa, 0);
+		break;
+	}
 
 	/* The child must meet SIGPIPE with its default action, as from a shell. */
 	posix_spawnattr_t attr;
@@ -202,8 +256,16 @@ run(const std::vector<std::string> &args, const run_opts &o)
 		sigaction(SIGPIPE, &old, nullptr);
 	posix_spawn_file_actions_destroy(&fa);
 	posix_spawnattr_destroy(&attr);
-	close(outp[1]);
+	int holder = -1;
+	if (o.nonblock_later && o.out == out_to::pipe)
+		holder = outp[1];
+	else
+		close(outp[1]);
 	close(errp[1]);
+	if (sealed >= 0)
+		close(sealed);
+	if (inp[0] >= 0)
+		close(inp[0]);
 	if (rc != 0)
 		throw std::runtime_error(std::string("spawn: ") + strerror(rc));
 
@@ -212,7 +274,11 @@ run(const std::vector<std::string> &args, const run_opts &o)
 		close(outp[0]);
 		outp[0] = -1;
 	}
-	drain(outp[0], errp[0], o, r);
+	drain(outp[0], errp[0], holder, o, r);
+	if (holder >= 0)
+		close(holder);
+	if (inp[1] >= 0)
+		close(inp[1]);
 
 	int st;
 	while (waitpid(pid, &st, 0) < 0)

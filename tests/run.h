@@ -7,8 +7,11 @@
 #include <string>
 #include <vector>
 
-/* Where the child's standard output goes. */
-enum class out_to { pipe, dev_full, closed, broken_pipe };
+/* Where the child's standard output goes; sealed is a memfd that refuses writes. */
+enum class out_to { pipe, dev_full, closed, broken_pipe, sealed };
+
+/* The child's standard input: the harness's own, a pipe nobody writes to, or closed. */
+enum class in_from { inherit, silent_pipe, closed };
 
 struct run_opts {
 	bool posixly_correct = false;
@@ -16,11 +19,15 @@ struct run_opts {
 	const char *argv0 = nullptr;  /* defaults to the binary's path */
 	std::vector<std::string> env; /* NAME=value, added to the environment */
 	bool ignore_sigpipe = false;  /* as under a parent that ignores it */
+	in_from in = in_from::inherit;
+	bool close_stderr = false;
 	/* The reader of a pipe: */
 	bool nonblock = false;        /* the tool's end left O_NONBLOCK */
 	size_t read_chunk = 65536;    /* bytes asked for in one read */
 	unsigned read_pause_us = 0;   /* a slow reader sleeps before each read */
 	size_t read_limit = SIZE_MAX; /* a reader that leaves after this many */
+	bool nonblock_later = false;  /* another holder sets O_NONBLOCK after the first read */
+	bool wait_full = false;       /* the first read waits for a full pipe, so the tool must wait */
 };
 
 struct outcome {

@@ -1,0 +1,138 @@
+/* SPDX-License-Identifier: MIT */
+// Preloaded into the tool by the tests, to bring the faults that a real
+// machine brings seldom:
+// - PELMARK_FAIL_AT=N makes the N-th allocation of a run fail (counting
+//   from 1; 0 fails none) and, at exit, how many allocations the run asked
+//   for goes to the file PELMARK_ALLOC_COUNT;
+// - PELMARK_WRITE_FAIL=AT:ERRNO[:once] stops the write to descriptor 1 that
+//   reaches byte AT of the output there and fails the writes after it with
+//   ERRNO: every one, or with "once" only the first;
+// - PELMARK_CLOSE_FAIL=ERRNO closes descriptor 1 and then reports ERRNO, as
+//   a network file system may.
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+extern "C" {
+void *__libc_malloc(size_t);
+void *__libc_calloc(size_t, size_t);
+void *__libc_realloc(void *, size_t);
+}
+
+static unsigned long seen, fail_at;
+
+static bool
+fails()
+{
+	if (seen == 0) {
+		const char *s = getenv("PELMARK_FAIL_AT");
+		fail_at = s != nullptr ? strtoul(s, nullptr, 10) : 0;
+	}
+	return ++seen == fail_at;
+}
+
+extern "C" void *
+malloc(size_t n)
+{
+	if (fails()) {
+		errno = ENOMEM;
+		return nullptr;
+	}
+	return __libc_malloc(n);
+}
+
+extern "C" void *
+calloc(size_t n, size_t size)
+{
+	if (fails()) {
+		errno = ENOMEM;
+		return nullptr;
+	}
+	return __libc_calloc(n, size);
+}
+
+extern "C" void *
+realloc(void *p, size_t n)
+{
+	if (fails()) {
+		errno = ENOMEM;
+		return nullptr;
+	}
+	return __libc_realloc(p, n);
+}
+
+__attribute__((destructor)) static void
+report()
+{
+	const char *path = getenv("PELMARK_ALLOC_COUNT");
+	if (path == nullptr)
+		return;
+	int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+	if (fd < 0)
+		return;
+	char buf[32];
+	int n = snprintf(buf, sizeof buf, "%lu\n", seen);
+	if (write(fd, buf, static_cast<size_t>(n)) < 0)
+		n = 0;
+	close(fd);
+}
+
+static struct {
+	bool read;
+	unsigned long at, written;
+	int err;
+	bool once, spent;
+	int close_err;
+} io;
+
+static void
+read_io()
+{
+	io.read = true;
+	if (const char *s = getenv("PELMARK_WRITE_FAIL")) {
+		char *end;
+		io.at = strtoul(s, &end, 10);
+		io.err = *end == ':' ? atoi(end + 1) : EIO;
+		io.once = strstr(s, ":once") != nullptr;
+	}
+	if (const char *s = getenv("PELMARK_CLOSE_FAIL"))
+		io.close_err = atoi(s);
+}
+
+extern "C" ssize_t
+write(int fd, const void *p, size_t n)
+{
+	if (!io.read)
+		read_io();
+	if (fd == 1 && io.err != 0 && !io.spent) {
+		if (io.written >= io.at) {
+			io.spent = io.once;
+			errno = io.err;
+			return -1;
+		}
+		if (n > io.at - io.written)
+			n = io.at - io.written;
+	}
+	long w = syscall(SYS_write, fd, p, n);
+	if (fd == 1 && w > 0)
+		io.written += static_cast<unsigned long>(w);
+	return w;
+}
+
+extern "C" int
+close(int fd)
+{
+	if (!io.read)
+		read_io();
+	long r = syscall(SYS_close, fd);
+	if (fd == 1 && r == 0 && io.close_err != 0) {
+		errno = io.close_err;
+		return -1;
+	}
+	return static_cast<int>(r);
+}
