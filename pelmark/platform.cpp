@@ -56,24 +56,43 @@ platform_init(int *argc, char ***argv)
 }
 
 /*
- * The runtime reads a reader gone from a pipe as EINVAL; the system's own
- * error says what happened.
+ * The system's own call, so that its error is read at once: the runtime's
+ * _write reads a reader gone from a pipe as EINVAL, and may leave another
+ * call's error behind.
  */
 long
 sys_write(int fd, const char *p, size_t n)
 {
-	int w = _write(fd, p, n > 1u << 30 ? 1u << 30 : static_cast<unsigned>(n));
-	if (w < 0)
-		switch (GetLastError()) {
-		case ERROR_BROKEN_PIPE:
-		case ERROR_NO_DATA:
-		case ERROR_PIPE_NOT_CONNECTED:
-			errno = EPIPE;
-			break;
-		default:
-			break;
-		}
-	return w;
+	HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+	DWORD w = 0;
+
+	if (h == INVALID_HANDLE_VALUE) {
+		errno = EBADF;
+		return -1;
+	}
+	if (WriteFile(h, p, n > 1u << 30 ? 1u << 30 : static_cast<DWORD>(n), &w, NULL))
+		return static_cast<long>(w);
+	switch (GetLastError()) {
+	case ERROR_BROKEN_PIPE:
+	case ERROR_NO_DATA:
+	case ERROR_PIPE_NOT_CONNECTED:
+		errno = EPIPE;
+		break;
+	case ERROR_DISK_FULL:
+	case ERROR_HANDLE_DISK_FULL:
+		errno = ENOSPC;
+		break;
+	case ERROR_INVALID_HANDLE:
+		errno = EBADF;
+		break;
+	case ERROR_ACCESS_DENIED:
+		errno = EACCES;
+		break;
+	default:
+		errno = EIO;
+		break;
+	}
+	return -1;
 }
 
 int

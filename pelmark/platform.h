@@ -33,7 +33,7 @@ void wait_writable(int fd);
  * or the text could not be formatted; blocks_close sends what is left.
  */
 bool blocks_open(size_t (*sink)(const char *p, size_t n));
-int blocks_vprintf(const char *fmt, va_list ap);
+int blocks_vprintf(const char *fmt, va_list ap) __attribute__((format(printf, 1, 0)));
 void blocks_close(void);
 
 #endif

@@ -436,12 +436,18 @@ big()
 	return b;
 }
 
-// A run whose output is exactly n bytes: one speed after the start-up lines.
+// A run whose output is exactly n bytes, from a short command line:
+// inches again and again, then one speed.
 big_run
 sized(size_t n)
 {
-	std::string v(n - gc({}).size() - 6, '7');
-	return {{"-s", v}, gc({"G1 F" + v})};
+	size_t inches = (n - gc({}).size() - 6) / 5;
+	std::string v(n - gc({}).size() - 6 - 5 * inches, '7');
+	std::string letters(inches + 1, 'i');
+	letters[0] = '-';
+	std::vector<std::string> msgs(inches, "G20");
+	msgs.push_back("G1 F" + v);
+	return {{letters, "-s", v}, gc(msgs)};
 }
 
 // Two lines longer than the tool's 64 KiB block, among short ones, so that
@@ -481,16 +487,25 @@ TEST(Cli, OutputFailureIsReported)
 		std::vector<std::string> args;
 		std::string err;
 		const char *close_fails; /* errno, through the preloaded faults */
-		bool on_windows;	 /* which has no memfd and a short command line */
+		bool on_windows;         /* which has no memfd and a short command line */
 	} cases[] = {
 		{"full", out_to::dev_full, {"-i"}, full, nullptr, true},
 		{"full, help", out_to::dev_full, {"-h"}, help_err() + full, nullptr, true},
-		{"full, many blocks", out_to::dev_full, {"-" + std::string(20000, 'i')}, full, nullptr,
+		{"full, many blocks",
+		 out_to::dev_full,
+		 {"-" + std::string(20000, 'i')},
+		 full,
+		 nullptr,
 		 true},
-		{"full, a line past a block", out_to::dev_full, long_line().args, full, nullptr, false},
+		{"full, a line past a block", out_to::dev_full, long_line().args, full, nullptr,
+		 false},
 		{"closed", out_to::closed, {"-i"}, closed, nullptr, true},
 		{"closed, help", out_to::closed, {"-h"}, help_err() + closed, nullptr, true},
-		{"sealed", out_to::sealed, {"-i"}, write_error("Operation not permitted"), nullptr,
+		{"sealed",
+		 out_to::sealed,
+		 {"-i"},
+		 write_error("Operation not permitted"),
+		 nullptr,
 		 false},
 		{"close fails", out_to::pipe, {"-i"}, write_error("Input/output error"), "5", true},
 	};
@@ -565,9 +580,10 @@ TEST(Cli, ReaderLeavesEarly)
 	for (const auto &[in, limits] : inputs)
 		for (bool nonblock : {false, true})
 			for (size_t limit : limits) {
-				SCOPED_TRACE((in == &big() ? "short lines, " : "a long line, ") +
-					     std::string(nonblock ? "non-blocking, " : "blocking, ") +
-					     std::to_string(limit));
+				SCOPED_TRACE(
+					(in == &big() ? "short lines, " : "a long line, ") +
+					std::string(nonblock ? "non-blocking, " : "blocking, ") +
+					std::to_string(limit));
 				run_opts o;
 				o.nonblock = nonblock;
 				o.ignore_sigpipe = true;
@@ -607,7 +623,8 @@ TEST(Cli, WriteFaults)
 	};
 	for (const auto &c : cases)
 		for (bool nonblock : {false, true}) {
-			SCOPED_TRACE(std::string(c.fault) + (nonblock ? " non-blocking" : " blocking"));
+			SCOPED_TRACE(std::string(c.fault) +
+				     (nonblock ? " non-blocking" : " blocking"));
 			run_opts o;
 			o.nonblock = nonblock;
 			o.env = {std::string("LD_PRELOAD=") + faults_so,

@@ -54,9 +54,10 @@ TEST(DecodeCoords, Cases)
 		{"1:2:,", nullptr},
 	};
 	for (const auto &c : cases) {
-		std::string before = c.text;
-		char *got = decodeCoords(c.text);
-		EXPECT_EQ(std::string(c.text), before);
+		/* A writable copy, so that a decoder that wrote into its text would show. */
+		std::string text = c.text;
+		char *got = decodeCoords(text.data());
+		EXPECT_EQ(text, c.text);
 		if (c.want == nullptr) {
 			EXPECT_EQ(got, nullptr) << '"' << c.text << "\" gave \"" << got << '"';
 		} else {

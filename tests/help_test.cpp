@@ -1,6 +1,7 @@
 /* SPDX-License-Identifier: MIT */
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <set>
@@ -12,11 +13,11 @@
 namespace
 {
 
-// Every option of the parser has one row, and a row names an argument
-// exactly when the parser expects one.
+// Every option that main gives the parser has one row, and a row names an
+// argument exactly when the parser expects one.
 TEST(HelpTable, MatchesTheOptions)
 {
-	const std::string opts = "himars:p:l:d:e:t:f:z:";
+	const std::string opts = optstring;
 	std::string order;
 	const help_row *r = help_table;
 	for (; r->letter != nullptr; r++) {
@@ -29,6 +30,7 @@ TEST(HelpTable, MatchesTheOptions)
 		order += r->letter;
 	}
 	EXPECT_EQ(order, "spldimaretfzh");
+	EXPECT_EQ(order.size(), opts.size() - std::count(opts.begin(), opts.end(), ':'));
 	EXPECT_EQ(r->arg, nullptr);
 	EXPECT_EQ(r->desc, nullptr);
 }

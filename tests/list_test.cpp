@@ -32,12 +32,12 @@ TEST(List, StartsWithTwoMessages)
 // A fixed text is linked, not copied: two nodes share it.
 TEST(List, SharesFixedTexts)
 {
-	static const char g21[] = "G21";
+	static const char g21[] = "G21", x[] = "X";
 	gcode_node *head = new_list(g21);
 	gcode_node *tail = head;
-	gcode_append(&tail, "X");
+	gcode_append(&tail, x);
 	gcode_append(&tail, g21);
-	EXPECT_EQ(walk(head), (std::vector<const char *>{g21, walk(head)[1], g21}));
+	EXPECT_EQ(walk(head), (std::vector<const char *>{g21, x, g21}));
 }
 
 TEST(List, KeepsOrderAndTail)

@@ -33,7 +33,8 @@ count_allocations(const std::vector<std::string> &args, outcome &clean)
 }
 
 // Every such run either is complete and correct, or says "Out of memory."
-// with status 1 and writes nothing at all to standard output.
+// with status 1 and writes nothing at all to standard output, whatever the
+// mode of the pipe it writes to.
 TEST(Oom, EveryAllocationPoint)
 {
 	if (under_valgrind())
@@ -51,11 +52,15 @@ TEST(Oom, EveryAllocationPoint)
 		unsigned long total = count_allocations(args, clean);
 		ASSERT_GT(total, 0u);
 		int refused = 0;
-		for (unsigned long n = 1; n <= total; n++) {
-			SCOPED_TRACE(args[0] + " ... failing allocation " + std::to_string(n));
+		for (unsigned long n = 1; n <= 2 * total; n++) {
+			bool nonblock = n > total;
+			unsigned long at = nonblock ? n - total : n;
+			SCOPED_TRACE(args[0] + " ... failing allocation " + std::to_string(at) +
+				     (nonblock ? ", non-blocking" : ""));
 			run_opts o;
+			o.nonblock = nonblock;
 			o.env = {std::string("LD_PRELOAD=") + faults_so,
-				 "PELMARK_FAIL_AT=" + std::to_string(n)};
+				 "PELMARK_FAIL_AT=" + std::to_string(at)};
 			outcome r = run(args, o);
 			ASSERT_EQ(r.signal, 0);
 			if (r.err == "Out of memory.\n") {

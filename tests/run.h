@@ -27,7 +27,7 @@ struct run_opts {
 	unsigned read_pause_us = 0;   /* a slow reader sleeps before each read */
 	size_t read_limit = SIZE_MAX; /* a reader that leaves after this many */
 	bool nonblock_later = false;  /* another holder sets O_NONBLOCK after the first read */
-	bool wait_full = false;       /* the first read waits for a full pipe, so the tool must wait */
+	bool wait_full = false; /* the first read waits for a full pipe, so the tool must wait */
 };
 
 struct outcome {

@@ -1,21 +1,22 @@
 /* SPDX-License-Identifier: MIT */
-// The whole run, in-process: argument words are the input split at NULs.
-// exit() comes back here through longjmp, standard output (descriptor 1)
-// and standard error go to memory, and what the run allocated is released
-// afterwards, since the tool itself keeps its list until the process ends.
+// The whole run, in-process.  exit() comes back here through longjmp,
+// standard output (descriptor 1) and standard error go to memory, and what
+// the run allocated is released afterwards, since the tool itself keeps its
+// list until the process ends.
 //
-// An input that starts with byte 1 then names a fault for the run, in three
-// more bytes: a kind and a 16-bit number.  Each such run is checked against
-// the same words run without the fault.
+// An input is a header of 9 bytes, which names a fault, and a body.  A
+// body whose first byte is even is a program of options that a model here
+// turns into the words and into the exact output they must give; an odd
+// one is raw words split at NULs, which are checked for the shape of their
+// output only.  Each run is done once without the fault and once with it,
+// and the two must agree as the fault allows.
 #include <errno.h>
-#include <fcntl.h>
 #include <getopt.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <csetjmp>
-#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -30,24 +31,60 @@ int pelmark_main(int argc, char *argv[]);
 
 namespace
 {
-enum fault { none, write_fails, would_block, alloc_fails };
+enum fault_kind {
+	none,
+	write_fails, /* every write from byte `at` on fails */
+	write_fails_once,
+	would_block, /* `count` writes at byte `at` would block */
+	interrupted, /* `count` writes at byte `at` are interrupted */
+	alloc_fails, /* the `at`-th allocation fails */
+	close_fails,
+	kinds
+};
 
+enum mode { blocking, nonblocking, nonblocking_later };
+
+struct fault {
+	fault_kind kind = none;
+	int err = EIO;
+	mode fd_mode = blocking;
+	uint32_t at = 0;
+	unsigned count = 1;
+	size_t chunk = SIZE_MAX; /* the most that one write takes */
+};
+
+/* The state of one run. */
 jmp_buf back;
 int status;
 bool tracking;
 std::unordered_set<void *> *live;
 std::string out;
-fault kind;
-unsigned param;  /* bytes before the write fails; allocation that fails */
-unsigned allocs; /* allocations so far in this run */
-bool blocked;    /* the last write would have blocked */
-unsigned turn;   /* alternates blocked and short writes */
+fault f;
+unsigned allocs;
+bool blocked;        /* the last write would have blocked: poll must come next */
+bool dead;           /* a write failed for good: no write may follow */
+unsigned left;       /* would-block or interrupted writes still to come */
+unsigned fd1_closes; /* closes of descriptor 1 */
 
+const char usage_tail[] = " [h?imarspldetfz]*\n";
+const char rows[] = "\t-s speed\tSet movement speed.\n"
+		    "\t-p [x]:[y]:[z]\tRapid positioning (G0).\n"
+		    "\t-l [x]:[y]:[z]\tLinear move (G1).\n"
+		    "\t-d time\t\tDwell for <time> seconds (G4).\n"
+		    "\t-i \t\tSet units to inches (G20).\n"
+		    "\t-m \t\tSet units to milimeters (default) (G21).\n"
+		    "\t-a \t\tUse absolute coordinates (default) (G90).\n"
+		    "\t-r \t\tUse relative/incremental coordinates (G91).\n"
+		    "\t-e on|reverse|off\tSet extruder motor state (M101/M102/M103).\n"
+		    "\t-t temperature\tSet extrusion temperature in Celsius (M104).\n"
+		    "\t-f speed\tSets extrusion motor speed (M108).\n"
+		    "\t-z [x][y][z]\tZeroes the axes named in the argument.\n"
+		    "\t-h \t\tDisplays this help message.\n";
 const char paragraph[] = "Each option represents one or more machine control or configuration "
 			 "messages.  Messages are output in the order that their corresponding "
 			 "options were provided.  Repeated options will result in repeated "
 			 "messages.\n";
-const char write_error[] = "Error writing standard output: Input/output error\n";
+const char oom[] = "Out of memory.\n";
 } // namespace
 
 extern "C" {
@@ -56,8 +93,6 @@ void __real_free(void *);
 ssize_t __real_write(int, const void *, size_t);
 int __real_close(int);
 int __real_poll(pollfd *, nfds_t, int);
-int __real_fcntl(int, int, ...);
-
 [[noreturn]] void __real_exit(int);
 
 /* Only the tool's own exits come back; the fuzzer's end the process. */
@@ -76,28 +111,38 @@ __wrap_write(int fd, const void *p, size_t n)
 {
 	if (!tracking || fd != 1)
 		return __real_write(fd, p, n);
-	/* Waiting is the tool's part: writing again at once would spin. */
-	if (blocked)
+	/* Writing again at once would spin; writing after a failure splices. */
+	if (blocked || dead || fd1_closes > 0)
 		abort();
-	switch (kind) {
+	bool reached = out.size() >= f.at;
+	bool nonblock = f.fd_mode == nonblocking || (f.fd_mode == nonblocking_later && reached);
+	switch (f.kind) {
 	case write_fails:
-		if (out.size() >= param) {
-			errno = EIO;
+	case write_fails_once:
+		if (reached) {
+			dead = true;
+			if (f.kind == write_fails_once)
+				f.kind = none; /* the next write would go through */
+			errno = f.err;
 			return -1;
 		}
-		n = std::min<size_t>(n, param - out.size());
+		n = std::min<size_t>(n, f.at - out.size());
 		break;
 	case would_block:
-		if (turn++ % 2 == 0) {
-			blocked = true;
-			errno = EAGAIN;
+	case interrupted:
+		if (reached && left > 0 && (f.kind == interrupted || nonblock)) {
+			left--;
+			blocked = f.kind == would_block;
+			errno = f.kind == would_block ? EAGAIN : EINTR;
 			return -1;
 		}
-		n = std::min<size_t>(n, param % 13 + 1);
+		if (!reached)
+			n = std::min<size_t>(n, f.at - out.size());
 		break;
 	default:
 		break;
 	}
+	n = std::min(n, f.chunk);
 	out.append(static_cast<const char *>(p), n);
 	return static_cast<ssize_t>(n);
 }
@@ -107,38 +152,29 @@ __wrap_poll(pollfd *fds, nfds_t n, int timeout)
 {
 	if (!tracking || n != 1 || fds[0].fd != 1)
 		return __real_poll(fds, n, timeout);
-	if (!(fds[0].events & POLLOUT))
+	if (!(fds[0].events & POLLOUT) || !blocked)
 		abort();
 	blocked = false;
 	fds[0].revents = POLLOUT;
 	return 1;
 }
 
-/* Descriptor 1 non-blocking, so that its writes all come through write. */
-int
-__wrap_fcntl(int fd, int cmd, ...)
-{
-	if (tracking && fd == 1 && cmd == F_GETFL)
-		return O_WRONLY | O_NONBLOCK;
-	if (cmd == F_GETFL || cmd == F_GETFD)
-		return __real_fcntl(fd, cmd);
-	va_list ap;
-	va_start(ap, cmd);
-	long arg = va_arg(ap, long);
-	va_end(ap);
-	return __real_fcntl(fd, cmd, arg);
-}
-
 int
 __wrap_close(int fd)
 {
-	return tracking && fd == 1 ? 0 : __real_close(fd);
+	if (!tracking || fd != 1)
+		return __real_close(fd);
+	if (++fd1_closes == 1 && f.kind == close_fails) {
+		errno = EIO;
+		return -1;
+	}
+	return 0;
 }
 
 void *
 __wrap_malloc(size_t n)
 {
-	if (tracking && kind == alloc_fails && ++allocs == param)
+	if (tracking && f.kind == alloc_fails && ++allocs == f.at)
 		return nullptr;
 	void *p = __real_malloc(n);
 	if (tracking && p != nullptr) {
@@ -161,25 +197,16 @@ __wrap_free(void *p)
 }
 }
 
-static bool
-crlf_only(const std::string &s)
+namespace
 {
-	for (size_t i = 0; i < s.size(); i++) {
-		if (s[i] == '\r' && (i + 1 == s.size() || s[i + 1] != '\n'))
-			return false;
-		if (s[i] == '\n' && (i == 0 || s[i - 1] != '\r'))
-			return false;
-	}
-	return s.empty() || s.back() == '\n';
-}
 
 struct result {
-	int status;
+	int status = 0;
 	std::string out, err;
 };
 
-static result
-run(std::vector<std::string> words, fault f, unsigned p)
+result
+run(std::vector<std::string> words, const fault &with)
 {
 	std::vector<char *> argv;
 	for (auto &w : words)
@@ -193,16 +220,17 @@ run(std::vector<std::string> words, fault f, unsigned p)
 	optind = 0;
 	status = -1;
 	out.clear();
-	kind = f;
-	param = p;
+	f = with;
 	allocs = 0;
-	blocked = false;
-	turn = 0;
+	blocked = dead = false;
+	left = with.count;
+	fd1_closes = 0;
 
 	tracking = true;
 	if (setjmp(back) == 0)
 		pelmark_main(static_cast<int>(words.size()), argv.data());
 	/* A run refused before its output began leaves its stream open. */
+	f.kind = none;
 	tracking = true;
 	out_flush();
 	tracking = false;
@@ -218,74 +246,455 @@ run(std::vector<std::string> words, fault f, unsigned p)
 	return r;
 }
 
-static bool
-ends_with(const std::string &s, const std::string &end)
+/* Reads the input a byte at a time; past its end, zeros. */
+struct reader {
+	const uint8_t *p, *end;
+	bool more() const
+	{
+		return p < end;
+	}
+	unsigned byte()
+	{
+		return p < end ? *p++ : 0;
+	}
+};
+
+/*
+ * The model: each operation gives the words of one option and what the
+ * tool must make of them, from the tool's documented behaviour alone.
+ */
+struct model {
+	std::vector<std::string> words{"pelmark"};
+	std::vector<std::string> msgs{"G21", "G90"};
+	std::string diag;   /* the diagnostic that ends the run, if any */
+	bool help = false;  /* -h ended the run */
+	bool usage = false; /* the parser refused an option: its line, then help */
+	size_t bytes = 0;   /* in the words */
+	bool ended() const
+	{
+		return help || usage || !diag.empty();
+	}
+};
+
+bool
+numeric(const std::string &s)
 {
-	return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+	return std::all_of(s.begin(), s.end(),
+			   [](char c) { return (c >= '0' && c <= '9') || c == '.'; }) &&
+	       std::count(s.begin(), s.end(), '.') <= 1;
 }
+
+/* A numeric text, or with bad set one that is not. */
+std::string
+number(reader &in, size_t len, bool bad)
+{
+	std::string s;
+	unsigned seed = in.byte();
+	for (size_t i = 0; i < len; i++) {
+		seed = seed * 1103515245u + 12345u;
+		s += static_cast<char>('0' + (seed >> 16) % 10);
+	}
+	unsigned dot = in.byte();
+	if (dot < 128 && !s.empty())
+		s[dot % s.size()] = '.';
+	else if (dot >= 250)
+		s += '.';
+	if (bad) {
+		static const char wrong[] = "-+e .,x/:";
+		size_t at = s.empty() ? 0 : in.byte() % (s.size() + 1);
+		s.insert(at, 1, wrong[in.byte() % (sizeof wrong - 1)]);
+		if (numeric(s)) /* "1..2" from a dot next to the dot */
+			s += 'x';
+	}
+	return s;
+}
+
+/* The length of a number: mostly short, now and then longer than a block. */
+size_t
+length(reader &in)
+{
+	static const size_t longer[] = {20000, 40000, 70000, 140000};
+	unsigned l = in.byte();
+	return l < 252 ? l % 24 : longer[l - 252];
+}
+
+/* Puts an option and its argument into words, together or apart. */
+void
+option(model &m, char letter, const std::string &arg, bool together)
+{
+	std::string o = std::string("-") + letter;
+	if (together && !arg.empty()) {
+		m.words.push_back(o + arg);
+	} else {
+		m.words.push_back(o);
+		m.words.push_back(arg);
+	}
+}
+
+void
+numeric_option(model &m, reader &in, unsigned op)
+{
+	static const struct {
+		char letter;
+		const char *prefix, *diag;
+	} table[] = {
+		{'s', "G1 F", "Speed requires a numeric argument!\n"},
+		{'d', "G4 P", "Dwell requires a numeric argument!\n"},
+		{'t', "M104 S", "Extruder temperature requires a numeric argument!\n"},
+		{'f', "M108 S", "Extruder flowrate requires a numeric argument!\n"},
+	};
+	const auto &t = table[op % 4];
+	bool bad = in.byte() % 16 == 0;
+	std::string arg = number(in, length(in), bad);
+	option(m, t.letter, arg, op & 4);
+	if (bad)
+		m.diag = t.diag;
+	else
+		m.msgs.push_back(t.prefix + arg);
+}
+
+void
+motion_option(model &m, reader &in, unsigned op)
+{
+	bool rapid = op % 2 == 0;
+	unsigned shape = in.byte();
+	char sep = shape & 1 ? ',' : ':';
+	std::string arg, words;
+	bool bad = false;
+	for (int axis = 0; axis < 3; axis++) {
+		if (axis > 0)
+			arg += sep;
+		unsigned kind = in.byte() % 8;
+		if (kind == 0) {
+			/* empty */
+		} else if (kind == 1) {
+			arg += '_';
+		} else {
+			bool wrong = kind == 7 && shape & 2;
+			std::string v = number(in, in.byte() % 12, wrong);
+			if (!wrong && v.empty())
+				v = "0";
+			arg += v;
+			words += std::string(1, static_cast<char>('X' + axis)) + v + " ";
+			bad |= wrong;
+		}
+	}
+	if (shape & 4 && shape & 8) { /* a field too many or too few */
+		if (shape & 16)
+			arg += sep + std::string("1");
+		else
+			arg.erase(arg.rfind(sep));
+		bad = true;
+	}
+	option(m, rapid ? 'p' : 'l', arg, op & 4);
+	if (bad)
+		m.diag = "Invalid coordinate formatting.\n";
+	else if (words.empty())
+		m.diag = rapid ? "Rapid movement requires at least one movement.\n"
+			       : "Linear movement requires at least one movement.\n";
+	else
+		m.msgs.push_back((rapid ? "G0 " : "G1 ") + words);
+}
+
+void
+extruder_option(model &m, reader &in, unsigned op)
+{
+	static const char *const states[] = {"on", "reverse", "off"};
+	static const char *const msgs[] = {"M101", "M102", "M103"};
+	static const char *const wrong[] = {"",     "o",   "onn",  "of",
+					    "offf", " on", "off ", "reverse."};
+	unsigned pick = in.byte(), cases = in.byte();
+	if (pick % 8 == 7) {
+		option(m, 'e', wrong[in.byte() % 8], op & 4);
+		m.diag = "Argument to extrude must be one of on, reverse, or off.\n";
+		return;
+	}
+	std::string arg = states[pick % 3];
+	for (size_t i = 0; i < arg.size(); i++)
+		if (cases >> i & 1)
+			arg[i] = static_cast<char>(arg[i] - 'a' + 'A');
+	option(m, 'e', arg, op & 4);
+	m.msgs.push_back(msgs[pick % 3]);
+}
+
+void
+zero_option(model &m, reader &in, unsigned op)
+{
+	static const char alphabet[] = "xyzXYZ,- 1a.\xc3\xa9";
+	std::string arg;
+	bool named[3] = {false, false, false};
+	for (unsigned n = in.byte() % 8; n > 0; n--) {
+		char c = alphabet[in.byte() % (sizeof alphabet - 1)];
+		arg += c;
+		if (c >= 'x' && c <= 'z')
+			named[c - 'x'] = true;
+		if (c >= 'X' && c <= 'Z')
+			named[c - 'X'] = true;
+	}
+	option(m, 'z', arg, op & 4);
+	if (!named[0] && !named[1] && !named[2]) {
+		m.diag = "Must specify at least one of the x, y, or z axes to be zeroed!\n";
+		return;
+	}
+	m.msgs.push_back(std::string("G1 ") + (named[0] ? "X-999 " : "") +
+			 (named[1] ? "Y-999 " : "") + (named[2] ? "Z-999" : ""));
+	m.msgs.push_back(std::string("G92 ") + (named[0] ? "X0 " : "") + (named[1] ? "Y0 " : "") +
+			 (named[2] ? "Z0" : ""));
+}
+
+/* Enough for output of many blocks, few enough for many runs a second. */
+const size_t max_words = 20000;
+const size_t max_bytes = 1 << 20;
+
+/* One option or operand of a program; op 12 repeats the one before it. */
+void
+step(model &m, reader &in, unsigned op, size_t &last_words, size_t &last_msgs)
+{
+	static const char fixed_letter[] = "imar";
+	static const char *const fixed_msg[] = {"G20", "G21", "G90", "G91"};
+	size_t words_before = m.words.size(), msgs_before = m.msgs.size();
+
+	switch (op % 16) {
+	case 0:
+	case 1:
+	case 2:
+	case 3:
+		m.words.push_back(std::string("-") + fixed_letter[op % 4]);
+		m.msgs.push_back(fixed_msg[op % 4]);
+		break;
+	case 4:
+	case 5:
+	case 6:
+	case 7:
+		numeric_option(m, in, op);
+		break;
+	case 8:
+	case 9:
+		motion_option(m, in, op);
+		break;
+	case 10:
+		extruder_option(m, in, op);
+		break;
+	case 11:
+		zero_option(m, in, op);
+		break;
+	case 12: { /* for output of many blocks */
+		std::vector<std::string> w(m.words.begin() + static_cast<long>(last_words),
+					   m.words.end());
+		std::vector<std::string> g(m.msgs.begin() + static_cast<long>(last_msgs),
+					   m.msgs.end());
+		size_t size = 1;
+		for (const auto &x : w)
+			size += x.size() + 1;
+		for (unsigned n = in.byte() * 4;
+		     n > 0 && m.words.size() < max_words && m.bytes < max_bytes; n--) {
+			m.bytes += size;
+			m.words.insert(m.words.end(), w.begin(), w.end());
+			m.msgs.insert(m.msgs.end(), g.begin(), g.end());
+		}
+		return;
+	}
+	case 13:
+		m.words.push_back(op & 16 ? "-ih" : "-h");
+		m.help = true;
+		break;
+	case 14:
+		m.words.push_back(op & 16 ? "-x" : "-?");
+		m.usage = true;
+		break;
+	default: /* an operand, passed over */
+		m.words.push_back(op & 16 ? "-" : "G1");
+		break;
+	}
+	last_words = words_before;
+	last_msgs = msgs_before;
+}
+
+/* Builds the words and the expected outcome of a program of options. */
+model
+generate(reader &in)
+{
+	model m;
+	size_t last_words = 1, last_msgs = 2;
+	while (in.more() && m.words.size() < max_words && m.bytes < max_bytes) {
+		unsigned op = in.byte();
+		if (!m.ended()) {
+			size_t before = m.words.size();
+			step(m, in, op, last_words, last_msgs);
+			if (op % 16 != 12)
+				for (size_t i = before; i < m.words.size(); i++)
+					m.bytes += m.words[i].size() + 1;
+			continue;
+		}
+		/* Words after the end of a run are never read. */
+		model after;
+		size_t w = 0, g = 0;
+		after.words.clear();
+		step(after, in, op, w, g);
+		m.words.insert(m.words.end(), after.words.begin(), after.words.end());
+	}
+	return m;
+}
+
+/* The output the model says the run must give. */
+result
+expected(const model &m, const std::string &parser_line)
+{
+	result r;
+	std::string usage = m.words[0] + usage_tail + rows;
+	if (m.words.size() == 1 || m.usage) {
+		r.status = 1;
+		r.out = paragraph;
+		r.err = (m.usage ? parser_line : "") + usage;
+	} else if (!m.diag.empty()) {
+		r.status = 1;
+		r.err = m.diag;
+	} else if (m.help) {
+		r.out = paragraph;
+		r.err = usage;
+	} else {
+		for (const auto &g : m.msgs)
+			r.out += g + "\r\n";
+	}
+	return r;
+}
+
+bool
+crlf_only(const std::string &s)
+{
+	for (size_t i = 0; i < s.size(); i++) {
+		if (s[i] == '\r' && (i + 1 == s.size() || s[i + 1] != '\n'))
+			return false;
+		if (s[i] == '\n' && (i == 0 || s[i - 1] != '\r'))
+			return false;
+	}
+	return s.empty() || s.back() == '\n';
+}
+
+/* The shape every run of raw words must have. */
+void
+check_shape(const result &r)
+{
+	std::string usage = std::string("pelmark") + usage_tail + rows;
+	bool help = r.out == paragraph && r.err.size() >= usage.size() &&
+		    r.err.compare(r.err.size() - usage.size(), usage.size(), usage) == 0;
+	if (r.status == 0) {
+		bool gcode =
+			r.out.rfind("G21\r\nG90\r\n", 0) == 0 && crlf_only(r.out) && r.err.empty();
+		if (!gcode && !help)
+			abort();
+	} else if (r.status == 1) {
+		if (r.err.empty() || r.err.back() != '\n' || !(r.out.empty() || help))
+			abort();
+	} else {
+		abort();
+	}
+}
+
+std::string
+write_error(int err)
+{
+	return std::string("Error writing standard output: ") + strerror(err) + "\n";
+}
+
+/* What a run with fault f must give, from the same run without it. */
+void
+check_fault(const result &ref, const result &r, const fault &with)
+{
+	bool same = r.status == ref.status && r.out == ref.out && r.err == ref.err;
+	/* A run that already fails adds nothing of its own to a failed write. */
+	auto cut = [&](size_t at, int err) {
+		if (at >= ref.out.size())
+			return same;
+		return r.status == 1 && r.out == ref.out.substr(0, at) &&
+		       r.err == (ref.status == 0 ? ref.err + write_error(err) : ref.err);
+	};
+	bool ok;
+	switch (with.kind) {
+	case write_fails:
+	case write_fails_once:
+		ok = cut(with.at, with.err);
+		break;
+	case alloc_fails:
+		ok = same || (r.status == 1 && r.out.empty() && r.err == oom);
+		if (allocs < with.at && !same)
+			ok = false;
+		break;
+	case close_fails:
+		ok = ref.status == 0 ? r.status == 1 && r.out == ref.out &&
+					       r.err == ref.err + write_error(EIO)
+				     : same;
+		break;
+	default:
+		ok = same;
+		break;
+	}
+	if (!ok)
+		abort();
+}
+
+fault
+read_fault(reader &in)
+{
+	static const int errs[] = {EIO, ENOSPC, EPIPE};
+	fault x;
+	x.kind = static_cast<fault_kind>(in.byte() % kinds);
+	x.err = errs[in.byte() % 3];
+	x.fd_mode = static_cast<mode>(in.byte() % 3);
+	x.at = 0;
+	for (int i = 0; i < 4; i++)
+		x.at = x.at << 8 | in.byte();
+	x.count = 1 + in.byte() % 4;
+	unsigned c = in.byte();
+	x.chunk = c == 0 ? SIZE_MAX : static_cast<size_t>(c) * c + 1;
+	return x;
+}
+
+} // namespace
 
 extern "C" int
 LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
 	if (live == nullptr)
 		live = new std::unordered_set<void *>;
-	fault f = none;
-	unsigned p = 0;
-	if (size >= 4 && data[0] == 1) {
-		f = static_cast<fault>(data[1] % 4);
-		p = static_cast<unsigned>(data[2]) << 8 | data[3];
-		data += 4;
-		size -= 4;
-	}
-	std::vector<std::string> words(1, "pelmark");
-	if (size > 0)
-		words.emplace_back();
-	for (size_t i = 0; i < size; i++) {
-		if (data[i] == '\0')
-			words.emplace_back();
-		else
-			words.back() += static_cast<char>(data[i]);
-	}
+	reader in{data, data + size};
+	fault with = read_fault(in);
+	bool modelled = in.more() && *in.p % 2 == 0;
 
-	result ref = run(words, none, 0);
-	bool help = ref.out == paragraph &&
-		    ref.err.find("pelmark [h?imarspldetfz]*\n") != std::string::npos;
-	if (ref.status == 0) {
-		bool gcode = ref.out.rfind("G21\r\nG90\r\n", 0) == 0 && crlf_only(ref.out) &&
-			     ref.err.empty();
-		if (!gcode && !help)
-			abort();
-	} else if (ref.status == 1) {
-		/* A failed run writes no G-code: the help paragraph at most. */
-		if (ref.err.empty() || ref.err.back() != '\n' || !(ref.out.empty() || help))
+	std::vector<std::string> words;
+	result ref;
+	if (modelled) {
+		in.byte();
+		model m = generate(in);
+		words = m.words;
+		ref = run(words, fault{});
+		/* The parser's own line is the platform's: one line, whatever it says. */
+		std::string line;
+		if (m.usage && ref.err.find('\n') != std::string::npos)
+			line = ref.err.substr(0, ref.err.find('\n') + 1);
+		result want = expected(m, line);
+		if (ref.status != want.status || ref.out != want.out || ref.err != want.err)
 			abort();
 	} else {
-		abort();
+		in.byte();
+		words.emplace_back("pelmark");
+		if (in.more())
+			words.emplace_back();
+		for (; in.more(); in.p++) {
+			if (*in.p == '\0')
+				words.emplace_back();
+			else
+				words.back() += static_cast<char>(*in.p);
+		}
+		ref = run(words, fault{});
+		check_shape(ref);
 	}
-	if (f == none)
+	if (with.kind == none)
 		return 0;
-
-	/* Whole, or a clean prefix followed by a diagnostic. */
-	result r = run(words, f, p);
-	bool same = r.status == ref.status && r.out == ref.out && r.err == ref.err;
-	bool prefix = r.status == 1 && ref.out.compare(0, r.out.size(), r.out) == 0 &&
-		      !r.err.empty() && r.err.back() == '\n';
-	switch (f) {
-	case would_block:
-		if (!same)
-			abort();
-		break;
-	case write_fails:
-		if (ref.out.size() <= p
-			    ? !same
-			    : !prefix || r.out.size() != p ||
-				      (ref.status == 0 && r.err != ref.err + write_error))
-			abort();
-		break;
-	default:
-		if (!same && !(prefix && ends_with(r.err, "Out of memory.\n")))
-			abort();
-		break;
-	}
+	/* A fault at a byte that the output never reaches is no fault at all. */
+	if (with.kind != alloc_fails)
+		with.at %= static_cast<uint32_t>(ref.out.size() + 1);
+	result r = run(words, with);
+	check_fault(ref, r, with);
 	return 0;
 }
