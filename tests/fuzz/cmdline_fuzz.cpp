@@ -284,9 +284,10 @@ numeric(const std::string &s)
 	       std::count(s.begin(), s.end(), '.') <= 1;
 }
 
-/* A numeric text, or with bad set one that is not. */
+/* A numeric text, or with bad set one that is not; a coordinate field never
+ * holds a separator, so that how many fields there are is up to the caller. */
 std::string
-number(reader &in, size_t len, bool bad)
+number(reader &in, size_t len, bool bad, bool field = false)
 {
 	std::string s;
 	unsigned seed = in.byte();
@@ -300,9 +301,9 @@ number(reader &in, size_t len, bool bad)
 	else if (dot >= 250)
 		s += '.';
 	if (bad) {
-		static const char wrong[] = "-+e .,x/:";
+		static const char wrong[] = "-+e x/.,:";
 		size_t at = s.empty() ? 0 : in.byte() % (s.size() + 1);
-		s.insert(at, 1, wrong[in.byte() % (sizeof wrong - 1)]);
+		s.insert(at, 1, wrong[in.byte() % (sizeof wrong - (field ? 3 : 1))]);
 		if (numeric(s)) /* "1..2" from a dot next to the dot */
 			s += 'x';
 	}
@@ -371,7 +372,7 @@ motion_option(model &m, reader &in, unsigned op)
 			arg += '_';
 		} else {
 			bool wrong = kind == 7 && shape & 2;
-			std::string v = number(in, in.byte() % 12, wrong);
+			std::string v = number(in, in.byte() % 12, wrong, true);
 			if (!wrong && v.empty())
 				v = "0";
 			arg += v;
@@ -379,9 +380,11 @@ motion_option(model &m, reader &in, unsigned op)
 			bad |= wrong;
 		}
 	}
-	if (shape & 4 && shape & 8) { /* a field too many or too few */
+	if (shape & 4 && shape & 8) { /* a field too many or too few, or both separators */
 		if (shape & 16)
 			arg += sep + std::string("1");
+		else if (shape & 32)
+			arg[arg.rfind(sep)] = sep == ':' ? ',' : ':';
 		else
 			arg.erase(arg.rfind(sep));
 		bad = true;
