@@ -20,11 +20,13 @@
 
 #ifdef _WIN32
 /*
- * A narrow argv comes through the ANSI code page with best-fit mapping, so
- * a full-width digit would reach the tool as an ASCII one.  The wide
- * command line, converted to UTF-8, keeps every non-ASCII character
- * non-ASCII.  In text mode the C runtime would also turn each "\r\n" into
- * "\r\r\n".
+ * The runtime builds the narrow argv by splitting the command line after
+ * its conversion to the ANSI code page with best-fit mapping, so a
+ * full-width digit reaches the tool as an ASCII one, and a full-width quote
+ * or backslash as a real one, which can split or join words.  The wide
+ * command line, split by the same rules and converted to UTF-8, keeps every
+ * word as it was typed.  In text mode the C runtime would also turn each
+ * "\r\n" into "\r\r\n".
  */
 extern "C" int __wgetmainargs(int *, wchar_t ***, wchar_t ***, int, void *);
 
@@ -37,14 +39,22 @@ platform_init(int *argc, char ***argv)
 
 	_setmode(1, _O_BINARY);
 	_setmode(2, _O_BINARY);
-	/* Words other than the process's own, as a test hands main, stay. */
-	if (__wgetmainargs(&wargc, &wargv, &wenv, 0, &newmode) != 0 || wargc != *argc)
+	/*
+	 * Words other than the process's own, as a test hands main, stay.  The
+	 * start-up code hands main a copy of the runtime's words, so they are
+	 * compared, not their addresses.
+	 */
+	if (*argc != __argc)
 		return;
-	/* Out of memory ends the run: the narrow words may hold look-alikes. */
-	void *words = calloc(static_cast<size_t>(wargc) + 1, sizeof(char *));
-	if (words == NULL)
+	for (int i = 0; i < *argc; i++)
+		if (strcmp((*argv)[i], __argv[i]) != 0)
+			return;
+	/* It fails only for want of memory; the narrow words may hold look-alikes. */
+	if (__wgetmainargs(&wargc, &wargv, &wenv, 0, &newmode) != 0)
 		die(DIAG_NOMEM);
-	char **args = static_cast<char **>(words);
+	char **args = static_cast<char **>(calloc(static_cast<size_t>(wargc) + 1, sizeof(char *)));
+	if (args == NULL)
+		die(DIAG_NOMEM);
 	for (int i = 0; i < wargc; i++) {
 		int n = WideCharToMultiByte(CP_UTF8, 0, wargv[i], -1, NULL, 0, NULL, NULL);
 		args[i] = need(static_cast<char *>(malloc(n > 0 ? static_cast<size_t>(n) : 1)));
@@ -53,6 +63,9 @@ platform_init(int *argc, char ***argv)
 	}
 	*argc = wargc;
 	*argv = args;
+	/* getopt names the program by the runtime's argv[0]: the same bytes as the usage line. */
+	__argv = args;
+	__argc = wargc;
 }
 
 /*

@@ -2,7 +2,11 @@
 // Runs the built tool and compares its streams as bytes, and its status.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <fstream>
 
 #include "run.h"
 
@@ -323,6 +327,71 @@ TEST(Cli, InvocationNameAsGiven)
 	}
 }
 
+// The parser's line and the usage line name the program with the same
+// bytes, here a name that is not ASCII, in a folder of its own.
+TEST(Cli, OneNameInEveryLine)
+{
+	char dir[] = "/tmp/pelmark-name-XXXXXX";
+	ASSERT_NE(mkdtemp(dir), nullptr);
+	std::string copy =
+		std::string(dir) + (on_windows() ? "/p\xc3\xa9lmark.exe" : "/p\xc3\xa9lmark");
+	{
+		std::ifstream in(tool_path(), std::ios::binary);
+		std::ofstream out(copy, std::ios::binary);
+		out << in.rdbuf();
+	}
+	chmod(copy.c_str(), 0755);
+	run_opts o;
+	o.bin = copy.c_str();
+	outcome r = run({"-x"}, o);
+	unlink(copy.c_str());
+	rmdir(dir);
+	EXPECT_EQ(r.status, 1);
+	size_t usage = r.err.find(" [h?imarspldetfz]*\n");
+	size_t first = r.err.find('\n');
+	ASSERT_NE(usage, std::string::npos) << r.err;
+	std::string name = r.err.substr(first + 1, usage - first - 1);
+	EXPECT_NE(name.find("p\xc3\xa9lmark"), std::string::npos) << name;
+	EXPECT_EQ(r.err.compare(0, name.size() + 1, name + ":"), 0) << r.err;
+}
+
+// Windows makes main's narrow words from the command line in the ANSI code
+// page: a full-width quote becomes a real one and joins two words.  The
+// tool reads the words as typed all the same, and refuses the look-alikes.
+TEST(Cli, WideWordsWin)
+{
+	const char *winargv = getenv("PELMARK_WINARGV");
+	if (!on_windows() || winargv == nullptr || *winargv == '\0')
+		GTEST_SKIP() << "for Windows, with its runtime's narrow words";
+	const struct {
+		std::vector<std::string> args;
+		std::string err;
+	} cases[] = {
+		{{"-s", "\xef\xbc\x91", "-i",
+		  "\xef\xbc\x82"
+		  "a",
+		  "b\xef\xbc\x82"},
+		 "Speed requires a numeric argument!\n"},
+		{{"-z", "\xef\xbd\x98", "\xef\xbc\x82", "\xef\xbc\x82"},
+		 "Must specify at least one of the x, y, or z axes to be zeroed!\n"},
+		{{"-e", "\xef\xbd\x8f\xef\xbd\x8e", "-i",
+		  "\xef\xbc\x82"
+		  "a",
+		  "b\xef\xbc\x82"},
+		 "Argument to extrude must be one of on, reverse, or off.\n"},
+		{{"-l", "1,2,3", "-i", "\xef\xbc\x82-r", "\xef\xbc\x82"}, ""},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+		run_opts o;
+		o.bin = winargv;
+		outcome r = run(c.args, o);
+		EXPECT_EQ(r.err, c.err);
+		EXPECT_EQ(r.status, c.err.empty() ? 0 : 1);
+		EXPECT_EQ(r.out, c.err.empty() ? gc({"G1 X1 Y2 Z3 ", "G20"}) : "");
+	}
+}
+
 // The parser names the program and the letter in one line of its own
 // wording, then the help text follows.
 struct parser_case {
@@ -388,6 +457,12 @@ TEST(Cli, PosixlyCorrect)
 	EXPECT_EQ(r.out, gc({"G91"}));
 	EXPECT_EQ(r.status, 0);
 	EXPECT_EQ(r.err, "");
+
+	// The name in another case is another variable, except on Windows.
+	run_opts lower;
+	lower.env = {"posixly_correct=1"};
+	r = run({"foo", "-i"}, lower);
+	EXPECT_EQ(r.out, on_windows() ? gc({}) : gc({"G20"}));
 }
 
 // Every line ends in CR LF, the last included, and nothing else is written.

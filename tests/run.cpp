@@ -146,7 +146,7 @@ drain(int outfd, int errfd, int &holder, const run_opts &o, outcome &r)
 outcome
 run(const std::vector<std::string> &args, const run_opts &o)
 {
-	const char *bin = tool_path();
+	const char *bin = o.bin != nullptr ? o.bin : tool_path();
 	const char *argv0 = o.argv0 != nullptr ? o.argv0 : bin;
 	std::vector<char *> argv;
 	/* Under memcheck every run must be free of errors; a leak of what the

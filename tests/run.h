@@ -16,6 +16,7 @@ enum class in_from { inherit, silent_pipe, closed };
 struct run_opts {
 	bool posixly_correct = false;
 	out_to out = out_to::pipe;
+	const char *bin = nullptr;    /* another binary to run than the tool */
 	const char *argv0 = nullptr;  /* defaults to the binary's path */
 	std::vector<std::string> env; /* NAME=value, added to the environment */
 	bool ignore_sigpipe = false;  /* as under a parent that ignores it */

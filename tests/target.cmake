@@ -17,6 +17,12 @@ if(PELMARK_UNIT_TESTS)
 	include(unit.cmake)
 	gtest_discover_tests(unit_test DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
 		PROPERTIES FIXTURES_REQUIRED emulator)
+	if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
+		# The tool's main, handed the narrow words that Windows itself would make.
+		add_executable(winargv winargv.cpp)
+		target_link_libraries(winargv PRIVATE pelmark_driver pelmark_core pelmark_warnings)
+		set(winargv $<TARGET_FILE:winargv>)
+	endif()
 endif()
 
 include(ExternalProject)
@@ -36,7 +42,7 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
 	string(REPLACE "/" "\\" name "Z:${bin}")
 endif()
 set(env "PELMARK_BIN=${bin}" "PELMARK_RUNNER=${PELMARK_RUNNER}" "PELMARK_NAME=${name}"
-	"PELMARK_SYSTEM=${CMAKE_SYSTEM_NAME}")
+	"PELMARK_SYSTEM=${CMAKE_SYSTEM_NAME}" "PELMARK_WINARGV=${winargv}")
 
 # Two shards each, so that both cores of a small machine are busy.
 foreach(t cli limits)
