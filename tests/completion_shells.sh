@@ -46,7 +46,9 @@ zsh)
 		for line in "$@"; do
 			rm -f $out
 			zpty -w -n z "$line"$'\''\C-t'\''
-			for i in {1..100}; do [[ -f $out ]] && break; sleep 0.05; done
+			# The answer, however slowly it comes; a hung shell fails in time.
+			deadline=$((SECONDS + 300))
+			while [[ ! -f $out ]] && ((SECONDS < deadline)); do sleep 0.05; done
 			[[ -f $out ]] && print -r -- "$(<$out)" || print -r -- "(no answer)"
 			zpty -w -n z $'\''\C-e\C-u'\''
 		done

@@ -127,7 +127,9 @@ TEST(Limits, FullestCommandLines)
 	EXPECT_EQ(r.status, 0);
 	EXPECT_EQ(r.out, gc(repeat("G0 X1 Y2 Z3 \r\n", pairs)));
 
-	size_t size = std::min(max_arg, budget() / 10 - 1);
+	/* Ten words that fill the line, each as long as the kernel takes one,
+	 * whatever the stack limit makes of the line. */
+	size_t size = std::min(max_arg, budget() / 10 - 1 - (on_windows() ? 0 : sizeof(char *)));
 	size_t groups = words_that_fit(size);
 	ASSERT_GE(groups, 10u);
 	std::string word(size, 'r');

@@ -172,8 +172,11 @@ run(const std::vector<std::string> &args, const run_opts &o)
 	argv.push_back(nullptr);
 
 	std::vector<std::string> envs;
+	/* A library preloaded by the builder (a clock faker, say) that opens a
+	 * file would take a closed descriptor 1 for it. */
 	for (char **e = environ; *e != nullptr; e++)
-		if (strncmp(*e, "POSIXLY_CORRECT=", 16) != 0)
+		if (strncmp(*e, "POSIXLY_CORRECT=", 16) != 0 &&
+		    (o.out != out_to::closed || strncmp(*e, "LD_PRELOAD=", 11) != 0))
 			envs.emplace_back(*e);
 	if (o.posixly_correct)
 		envs.emplace_back("POSIXLY_CORRECT=1");

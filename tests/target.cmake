@@ -44,6 +44,19 @@ endif()
 set(env "PELMARK_BIN=${bin}" "PELMARK_RUNNER=${PELMARK_RUNNER}" "PELMARK_NAME=${name}"
 	"PELMARK_SYSTEM=${CMAKE_SYSTEM_NAME}" "PELMARK_WINARGV=${winargv}")
 
+# What a binary of a Debian architecture loads, and the hardening that its
+# package's flags give it.
+if(PELMARK_ARCH)
+	add_test(NAME guard.needed COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/guard_needed.sh ${bin})
+	find_program(HARDENING_CHECK hardening-check)
+	if(HARDENING_CHECK)
+		# Full RELRO is left off on purpose (see debian/rules), and only
+		# x86 has CET.
+		add_test(NAME guard.hardening
+			COMMAND ${HARDENING_CHECK} --nobindnow --nocfprotection ${bin})
+	endif()
+endif()
+
 # Two shards each, so that both cores of a small machine are busy.
 foreach(t cli limits)
 	foreach(shard 0 1)
