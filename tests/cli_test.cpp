@@ -499,7 +499,8 @@ big()
 				r.args.push_back(word);
 			}
 		} else {
-			for (int i = 0; i < 60000; i++) {
+			/* Well inside the 1 MiB of arguments of a 4 MiB stack limit. */
+			for (int i = 0; i < 20000; i++) {
 				std::string v = std::to_string(i * 7919 % 100003);
 				r.args.insert(r.args.end(), {"-s", v});
 				msgs.push_back("G1 F" + v);
