@@ -753,4 +753,28 @@ TEST(Cli, BrokenPipe)
 	EXPECT_EQ(r.err, "Error writing standard output: Broken pipe\n");
 }
 
+// Under a file-size limit the tool ends by SIGXFSZ at the limit, as a filter
+// does, or where that is ignored says why; either way the file holds an
+// exact prefix.
+TEST(Cli, FileSizeLimit)
+{
+	if (on_windows())
+		GTEST_SKIP() << "Windows has no file-size limit";
+	for (bool ignore : {false, true}) {
+		SCOPED_TRACE(ignore ? "ignored" : "default");
+		if (!ignore && under_valgrind())
+			continue; /* which raises the signal before the write that crosses */
+		run_opts o;
+		o.out = out_to::file;
+		o.file_limit = 100000;
+		o.ignore_sigxfsz = ignore;
+		outcome r = run(big().args, o);
+		EXPECT_EQ(r.signal, ignore ? 0 : SIGXFSZ);
+		EXPECT_EQ(r.status, ignore ? 1 : -1);
+		EXPECT_EQ(r.err, ignore ? write_error("File too large") : "");
+		EXPECT_EQ(r.out.size(), 100000u);
+		EXPECT_TRUE(big().out.compare(0, r.out.size(), r.out) == 0);
+	}
+}
+
 } // namespace

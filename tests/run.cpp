@@ -7,6 +7,7 @@
 #include <spawn.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -215,6 +216,12 @@ run(const std::vector<std::string> &args, const run_opts &o)
 			throw std::runtime_error("memfd");
 		posix_spawn_file_actions_adddup2(&fa, sealed, 1);
 		break;
+	case out_to::file:
+		sealed = memfd_create("pelmark-out", MFD_CLOEXEC);
+		if (sealed < 0)
+			throw std::runtime_error("memfd");
+		posix_spawn_file_actions_adddup2(&fa, sealed, 1);
+		break;
 	}
 	if (o.close_stderr)
 		posix_spawn_file_actions_addclose(&fa, 2);
@@ -241,6 +248,8 @@ run(const std::vector<std::string> &args, const run_opts &o)
 	sigemptyset(&def);
 	if (!o.ignore_sigpipe)
 		sigaddset(&def, SIGPIPE);
+	if (!o.ignore_sigxfsz)
+		sigaddset(&def, SIGXFSZ);
 	posix_spawnattr_setsigdefault(&attr, &def);
 	posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
 
@@ -252,11 +261,24 @@ run(const std::vector<std::string> &args, const run_opts &o)
 	/* An ignored signal stays ignored across exec. */
 	struct sigaction ign = {}, old = {};
 	ign.sa_handler = SIG_IGN;
+	struct sigaction old_xfsz = {};
 	if (o.ignore_sigpipe)
 		sigaction(SIGPIPE, &ign, &old);
+	if (o.ignore_sigxfsz)
+		sigaction(SIGXFSZ, &ign, &old_xfsz);
+	/* Only the soft limit, which the harness can raise again. */
+	struct rlimit fsize = {}, limited = {};
+	getrlimit(RLIMIT_FSIZE, &fsize);
+	limited = fsize;
+	if (o.file_limit > 0)
+		limited.rlim_cur = o.file_limit;
+	setrlimit(RLIMIT_FSIZE, &limited);
 	int rc = posix_spawnp(&pid, bin, &fa, &attr, argv.data(), envp.data());
+	setrlimit(RLIMIT_FSIZE, &fsize);
 	if (o.ignore_sigpipe)
 		sigaction(SIGPIPE, &old, nullptr);
+	if (o.ignore_sigxfsz)
+		sigaction(SIGXFSZ, &old_xfsz, nullptr);
 	posix_spawn_file_actions_destroy(&fa);
 	posix_spawnattr_destroy(&attr);
 	int holder = -1;
@@ -265,7 +287,7 @@ run(const std::vector<std::string> &args, const run_opts &o)
 	else
 		close(outp[1]);
 	close(errp[1]);
-	if (sealed >= 0)
+	if (sealed >= 0 && o.out != out_to::file)
 		close(sealed);
 	if (inp[0] >= 0)
 		close(inp[0]);
@@ -287,6 +309,14 @@ run(const std::vector<std::string> &args, const run_opts &o)
 	while (waitpid(pid, &st, 0) < 0)
 		if (errno != EINTR)
 			throw std::runtime_error("waitpid");
+	if (o.out == out_to::file) {
+		char buf[65536];
+		ssize_t n;
+		lseek(sealed, 0, SEEK_SET);
+		while ((n = read(sealed, buf, sizeof buf)) > 0)
+			r.out.append(buf, static_cast<size_t>(n));
+		close(sealed);
+	}
 	if (WIFEXITED(st))
 		r.status = WEXITSTATUS(st);
 	else if (WIFSIGNALED(st))

@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-/* Where the child's standard output goes; sealed is a memfd that refuses writes. */
-enum class out_to { pipe, dev_full, closed, broken_pipe, sealed };
+/* Where the child's standard output goes; sealed is a memfd that refuses
+ * writes, file one that holds them. */
+enum class out_to { pipe, dev_full, closed, broken_pipe, sealed, file };
 
 /* The child's standard input: the harness's own, a pipe nobody writes to, or closed. */
 enum class in_from { inherit, silent_pipe, closed };
@@ -20,6 +21,8 @@ struct run_opts {
 	const char *argv0 = nullptr;  /* defaults to the binary's path */
 	std::vector<std::string> env; /* NAME=value, added to the environment */
 	bool ignore_sigpipe = false;  /* as under a parent that ignores it */
+	bool ignore_sigxfsz = false;
+	size_t file_limit = 0; /* ulimit -f, in bytes, for out_to::file */
 	in_from in = in_from::inherit;
 	bool close_stderr = false;
 	/* The reader of a pipe: */
