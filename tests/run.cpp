@@ -80,15 +80,18 @@ on_windows()
 
 /*
  * Holds off the first read until the pipe is full or its writers are gone,
- * so that a tool with more to write must wait, however slowly it runs.
+ * so that a tool with more to write must wait, however slowly it runs.  A
+ * pipe is full with less than its size in it when a write does not fit the
+ * room left in its last page.
  */
 static void
 wait_full(int fd)
 {
 	int cap = fcntl(fd, F_GETPIPE_SZ);
+	long page = sysconf(_SC_PAGESIZE);
 	for (;;) {
 		int n = 0;
-		if (ioctl(fd, FIONREAD, &n) != 0 || n >= cap)
+		if (ioctl(fd, FIONREAD, &n) != 0 || n >= cap - page)
 			return;
 		pollfd p = {fd, POLLIN, 0};
 		if (poll(&p, 1, 0) > 0 && (p.revents & POLLHUP) != 0)
