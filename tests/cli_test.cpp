@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "help_text.h"
 #include "run.h"
 
 /* Built only where the tool can take a preloaded library. */
@@ -18,25 +19,8 @@
 namespace
 {
 
-const std::string paragraph =
-	"Each option represents one or more machine control or configuration "
-	"messages.  Messages are output in the order that their corresponding "
-	"options were provided.  Repeated options will result in repeated "
-	"messages.\n";
-
-const std::string rows = "\t-s speed\tSet movement speed.\n"
-			 "\t-p [x]:[y]:[z]\tRapid positioning (G0).\n"
-			 "\t-l [x]:[y]:[z]\tLinear move (G1).\n"
-			 "\t-d time\t\tDwell for <time> seconds (G4).\n"
-			 "\t-i \t\tSet units to inches (G20).\n"
-			 "\t-m \t\tSet units to milimeters (default) (G21).\n"
-			 "\t-a \t\tUse absolute coordinates (default) (G90).\n"
-			 "\t-r \t\tUse relative/incremental coordinates (G91).\n"
-			 "\t-e on|reverse|off\tSet extruder motor state (M101/M102/M103).\n"
-			 "\t-t temperature\tSet extrusion temperature in Celsius (M104).\n"
-			 "\t-f speed\tSets extrusion motor speed (M108).\n"
-			 "\t-z [x][y][z]\tZeroes the axes named in the argument.\n"
-			 "\t-h \t\tDisplays this help message.\n";
+const std::string paragraph = help_paragraph;
+const std::string rows = help_rows;
 
 std::string
 help_err(const std::string &name = tool_name())

@@ -25,6 +25,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "../help_text.h"
 #include "pelmark.h"
 
 int pelmark_main(int argc, char *argv[]);
@@ -67,23 +68,8 @@ unsigned left;       /* would-block or interrupted writes still to come */
 unsigned fd1_closes; /* closes of descriptor 1 */
 
 const char usage_tail[] = " [h?imarspldetfz]*\n";
-const char rows[] = "\t-s speed\tSet movement speed.\n"
-		    "\t-p [x]:[y]:[z]\tRapid positioning (G0).\n"
-		    "\t-l [x]:[y]:[z]\tLinear move (G1).\n"
-		    "\t-d time\t\tDwell for <time> seconds (G4).\n"
-		    "\t-i \t\tSet units to inches (G20).\n"
-		    "\t-m \t\tSet units to milimeters (default) (G21).\n"
-		    "\t-a \t\tUse absolute coordinates (default) (G90).\n"
-		    "\t-r \t\tUse relative/incremental coordinates (G91).\n"
-		    "\t-e on|reverse|off\tSet extruder motor state (M101/M102/M103).\n"
-		    "\t-t temperature\tSet extrusion temperature in Celsius (M104).\n"
-		    "\t-f speed\tSets extrusion motor speed (M108).\n"
-		    "\t-z [x][y][z]\tZeroes the axes named in the argument.\n"
-		    "\t-h \t\tDisplays this help message.\n";
-const char paragraph[] = "Each option represents one or more machine control or configuration "
-			 "messages.  Messages are output in the order that their corresponding "
-			 "options were provided.  Repeated options will result in repeated "
-			 "messages.\n";
+const char *const rows = help_rows;
+const char *const paragraph = help_paragraph;
 const char oom[] = "Out of memory.\n";
 } // namespace
 
