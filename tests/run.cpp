@@ -201,7 +201,7 @@ run(const std::vector<std::string> &args, const run_opts &o)
 
 	posix_spawn_file_actions_t fa;
 	posix_spawn_file_actions_init(&fa);
-	int sealed = -1;
+	int memfd = -1;
 	switch (o.out) {
 	case out_to::pipe:
 	case out_to::broken_pipe:
@@ -214,16 +214,12 @@ run(const std::vector<std::string> &args, const run_opts &o)
 		posix_spawn_file_actions_addclose(&fa, 1);
 		break;
 	case out_to::sealed:
-		sealed = memfd_create("pelmark-sealed", MFD_CLOEXEC | MFD_ALLOW_SEALING);
-		if (sealed < 0 || fcntl(sealed, F_ADD_SEALS, F_SEAL_WRITE) != 0)
-			throw std::runtime_error("memfd");
-		posix_spawn_file_actions_adddup2(&fa, sealed, 1);
-		break;
 	case out_to::file:
-		sealed = memfd_create("pelmark-out", MFD_CLOEXEC);
-		if (sealed < 0)
+		memfd = memfd_create("pelmark-out", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+		if (memfd < 0 ||
+		    (o.out == out_to::sealed && fcntl(memfd, F_ADD_SEALS, F_SEAL_WRITE) != 0))
 			throw std::runtime_error("memfd");
-		posix_spawn_file_actions_adddup2(&fa, sealed, 1);
+		posix_spawn_file_actions_adddup2(&fa, memfd, 1);
 		break;
 	}
 	if (o.close_stderr)
@@ -270,14 +266,16 @@ run(const std::vector<std::string> &args, const run_opts &o)
 	if (o.ignore_sigxfsz)
 		sigaction(SIGXFSZ, &ign, &old_xfsz);
 	/* Only the soft limit, which the harness can raise again. */
-	struct rlimit fsize = {}, limited = {};
+	struct rlimit fsize = {};
 	getrlimit(RLIMIT_FSIZE, &fsize);
-	limited = fsize;
-	if (o.file_limit > 0)
+	if (o.file_limit > 0) {
+		struct rlimit limited = fsize;
 		limited.rlim_cur = o.file_limit;
-	setrlimit(RLIMIT_FSIZE, &limited);
+		setrlimit(RLIMIT_FSIZE, &limited);
+	}
 	int rc = posix_spawnp(&pid, bin, &fa, &attr, argv.data(), envp.data());
-	setrlimit(RLIMIT_FSIZE, &fsize);
+	if (o.file_limit > 0)
+		setrlimit(RLIMIT_FSIZE, &fsize);
 	if (o.ignore_sigpipe)
 		sigaction(SIGPIPE, &old, nullptr);
 	if (o.ignore_sigxfsz)
@@ -290,8 +288,8 @@ run(const std::vector<std::string> &args, const run_opts &o)
 	else
 		close(outp[1]);
 	close(errp[1]);
-	if (sealed >= 0 && o.out != out_to::file)
-		close(sealed);
+	if (memfd >= 0 && o.out != out_to::file)
+		close(memfd);
 	if (inp[0] >= 0)
 		close(inp[0]);
 	if (rc != 0)
@@ -315,10 +313,10 @@ run(const std::vector<std::string> &args, const run_opts &o)
 	if (o.out == out_to::file) {
 		char buf[65536];
 		ssize_t n;
-		lseek(sealed, 0, SEEK_SET);
-		while ((n = read(sealed, buf, sizeof buf)) > 0)
+		lseek(memfd, 0, SEEK_SET);
+		while ((n = read(memfd, buf, sizeof buf)) > 0)
 			r.out.append(buf, static_cast<size_t>(n));
-		close(sealed);
+		close(memfd);
 	}
 	if (WIFEXITED(st))
 		r.status = WEXITSTATUS(st);
