@@ -26,7 +26,7 @@ static const char *const diag_text[] = {
 
 static_assert(sizeof diag_text / sizeof diag_text[0] == DIAG_COUNT);
 
-static const char write_failed[] = "Error writing standard output";
+static const char write_failed_text[] = "Error writing standard output";
 
 void
 die(diag d)
@@ -43,21 +43,8 @@ need(char *p)
 	return p;
 }
 
-/*
- * A run that would succeed must not report success when its G-code never
- * reached the disk or the pipe: the file would be sent to a machine as if
- * it were whole.
- */
 void
-finish(void)
+write_failed(int err)
 {
-	int err = out_flush();
-
-	if (err == 0)
-		exit(0);
-	if (err > 0)
-		fprintf(stderr, "%s: %s\n", write_failed, strerror(err));
-	else
-		fprintf(stderr, "%s.\n", write_failed);
-	exit(1);
+	fprintf(stderr, "%s: %s\n", write_failed_text, strerror(err));
 }

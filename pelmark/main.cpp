@@ -11,9 +11,26 @@ static const char absolute[] = "G90";
 const char optstring[] = "himars:p:l:d:e:t:f:z:";
 
 /*
+ * A run that would succeed must not report success when its G-code never
+ * reached the disk or the pipe: the file would be sent to a machine as if
+ * it were whole.
+ */
+static int
+finish(void)
+{
+	int err = out_flush();
+
+	if (err != 0)
+		write_failed(err);
+	return err != 0;
+}
+
+/*
  * pelmark turns its options into G-code, one message per line in option
  * order, after "G21" and "G90".  Nothing is written until every option has
- * been read and accepted, so a run that fails leaves standard output empty.
+ * been read and accepted, so a run that fails leaves standard output empty:
+ * a rejected argument or running out of memory ends it at once (die), and
+ * a refused option or none at all with the help text (usage_error).
  */
 int
 main(int argc, char *argv[])
@@ -22,8 +39,9 @@ main(int argc, char *argv[])
 	static gcode_node *head, *tail;
 	int c;
 
-	platform_init(&argc, &argv);
-	out_open();
+	/* The output is opened first, so that running out of memory here is clean. */
+	if (!platform_init(&argc, &argv) || !out_open())
+		die(DIAG_NOMEM);
 	const char *name = argc > 0 && argv[0] != NULL ? argv[0] : "pelmark";
 	head = tail = gcode(millimetres);
 	gcode_append(&tail, absolute);
@@ -33,7 +51,7 @@ main(int argc, char *argv[])
 		switch (c) {
 		case 'h':
 			help(name);
-			finish();
+			return finish();
 		case 'i':
 			gcode_append(&tail, "G20");
 			break;
@@ -79,5 +97,5 @@ main(int argc, char *argv[])
 	}
 	for (const gcode_node *n = head; n != NULL; n = n->next)
 		outf("%s\r\n", n->text);
-	finish();
+	return finish();
 }

@@ -13,41 +13,50 @@
  * by whomever it was made so, and writes nothing after the first failed
  * write: the reader has the whole output or an exact prefix of it.
  */
-static int failed; /* the failing write's errno, or -1 for none given */
+static int failed; /* the failing write's errno */
 
-/* The first failure is the one to report. */
+/* The first failure is the one to report, always with a reason. */
 static void
 fail(int err)
 {
 	if (!failed)
-		failed = err != 0 ? err : -1;
+		failed = err != 0 ? err : EIO;
 }
+
+/*
+ * A write that takes no bytes and gives no error may be a device that is
+ * busy for a moment; this many in a row, each after a wait, is one that
+ * takes nothing, reported as the device failing.
+ */
+enum { zero_writes = 16 };
 
 static size_t
 drain(const char *p, size_t n)
 {
 	size_t done = 0;
+	unsigned stalls = 0, zeros = 0; /* writes in a row that took nothing */
 
 	while (done < n && !failed) {
 		long w = sys_write(1, p + done, n - done);
-		if (w > 0)
+		if (w > 0) {
 			done += static_cast<size_t>(w);
-		else if (w < 0 && errno == EINTR)
+			stalls = zeros = 0;
+		} else if (w < 0 && errno == EINTR) {
 			continue;
-		else if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-			wait_writable(1);
-		else
-			fail(w < 0 ? errno : 0);
+		} else if ((w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) ||
+			   (w == 0 && ++zeros < zero_writes)) {
+			wait_writable(1, ++stalls);
+		} else {
+			fail(w < 0 ? errno : EIO);
+		}
 	}
 	return done;
 }
 
-/* Before anything is written, so that running out of memory here is clean. */
-void
+bool
 out_open(void)
 {
-	if (!blocks_open(drain))
-		die(DIAG_NOMEM);
+	return blocks_open(drain);
 }
 
 void

@@ -56,15 +56,16 @@ enum diag {
 };
 [[noreturn]] void die(diag d);
 char *need(char *p);
-[[noreturn]] void finish(void);
+void write_failed(int err); /* standard output could not be written, for reason err */
 
 /*
  * Standard output (output.cpp): formatted into large blocks, and written
  * whole or up to the first failed write, never past it.  out_open comes
- * first; out_flush sends what is left and closes the descriptor, and
- * returns 0, the failed write's errno, or -1 when the system gave none.
+ * first, and is false when out of memory; out_flush sends what is left and
+ * closes the descriptor, and returns 0 or the errno of the write that
+ * failed.
  */
-void out_open(void);
+bool out_open(void);
 void outf(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 int out_flush(void);
 

@@ -5,24 +5,48 @@
 /*
  * What differs between the systems pelmark runs on, and nothing else: the
  * option parser's conventions, how arguments arrive, and raw writes to a
- * descriptor.  The rest of the tool is the same everywhere.
+ * descriptor.  The rest of the tool is the same everywhere.  posix.cpp and
+ * windows.cpp each serve one kind of system, and the build takes one of
+ * them; options.cpp serves all.
  */
 #include <getopt.h>
 #include <stdarg.h>
 #include <stddef.h>
 
-/* Puts argc and argv in the form the rest of the tool expects. */
-void platform_init(int *argc, char ***argv);
+/*
+ * Puts argc and argv in the form the rest of the tool expects; false when
+ * out of memory.
+ */
+bool platform_init(int *argc, char ***argv);
 
 /* getopt with GNU conventions: permutation, "--", and POSIXLY_CORRECT. */
 int next_option(int argc, char *argv[], const char *opts);
+
+/* Whether POSIXLY_CORRECT is in the environment, as the system names it. */
+bool posixly_correct(void);
 
 /* write(2) and close(2); errno tells why they failed, as POSIX names it. */
 long sys_write(int fd, const char *p, size_t n);
 int sys_close(int fd);
 
-/* Waits until a descriptor whose write would block may be written again. */
-void wait_writable(int fd);
+/*
+ * Waits before the next try of a write to fd that took nothing, the
+ * stalls-th in a row: until fd may take more, or for a while that grows
+ * with stalls up to a few tens of milliseconds.  It never lets two tries
+ * follow each other without a sleep or the system's word that fd is ready.
+ */
+void wait_writable(int fd, unsigned stalls);
+
+/*
+ * A sleep that doubles from 1 ms with each stall in a row, up to 32 ms: a
+ * reader that comes back is served at once, and one that stays away costs
+ * some thirty wake-ups a second.
+ */
+inline unsigned
+nap_ms(unsigned stalls)
+{
+	return 1u << (stalls < 6 ? stalls - 1 : 5);
+}
 
 /*
  * Formatted output gathered into large blocks, each handed whole to sink,
@@ -31,6 +55,7 @@ void wait_writable(int fd);
  * large pieces, never through an allocation.  blocks_open is false when
  * out of memory; blocks_vprintf is negative when a block could not go out
  * or the text could not be formatted; blocks_close sends what is left.
+ * None of these ends the run: the caller reports.
  */
 bool blocks_open(size_t (*sink)(const char *p, size_t n));
 int blocks_vprintf(const char *fmt, va_list ap) __attribute__((format(printf, 1, 0)));

@@ -530,6 +530,26 @@ long_line()
 
 const char *const faults_so = FAULTS_SO;
 
+// Brings the faults named in env: through the preloaded library, or on
+// Windows through the tool built with its fault shim.  False where the
+// binary under test can take neither.
+bool
+with_faults(run_opts &o, std::vector<std::string> env)
+{
+	if (on_windows()) {
+		const char *bin = getenv("PELMARK_FAULTS_BIN");
+		if (bin == nullptr || *bin == '\0')
+			return false;
+		o.bin = bin;
+	} else if (*faults_so == '\0') {
+		return false;
+	} else {
+		env.push_back(std::string("LD_PRELOAD=") + faults_so);
+	}
+	o.env.insert(o.env.end(), env.begin(), env.end());
+	return true;
+}
+
 std::string
 write_error(const char *reason)
 {
@@ -573,12 +593,9 @@ TEST(Cli, OutputFailureIsReported)
 		SCOPED_TRACE(c.name);
 		run_opts o;
 		o.out = c.where;
-		if (c.close_fails != nullptr) {
-			if (*faults_so == '\0')
-				continue; /* a binary that cannot take a preloaded library */
-			o.env = {std::string("LD_PRELOAD=") + faults_so,
-				 std::string("PELMARK_CLOSE_FAIL=") + c.close_fails};
-		}
+		if (c.close_fails != nullptr &&
+		    !with_faults(o, {std::string("PELMARK_CLOSE_FAIL=") + c.close_fails}))
+			continue;
 		if (on_windows() && !c.on_windows)
 			continue;
 		outcome r = run(c.args, o);
@@ -660,35 +677,46 @@ TEST(Cli, ReaderLeavesEarly)
 }
 
 // A failed write ends the output there, even when the next write would
-// have gone through; an interrupted or would-block write is only retried.
+// have gone through; an interrupted or would-block write is only retried,
+// and so are a few that take nothing.
 TEST(Cli, WriteFaults)
 {
-	if (*faults_so == '\0')
-		GTEST_SKIP() << "the binary cannot take a preloaded library";
 	const struct {
-		const char *fault; /* byte:errno[:once] */
+		const char *fault; /* byte:errno[:count] */
 		const big_run &in;
 		size_t prefix; /* SIZE_MAX for the whole output and status 0 */
 		const char *reason;
+		/* Windows has no interrupted write, waits out a pipe that takes
+		 * nothing, and has a short command line. */
+		bool on_windows;
 	} cases[] = {
-		{"0:5", big(), 0, "Input/output error"},
-		{"0:5:once", big(), 0, "Input/output error"},
-		{"10:5:once", big(), 10, "Input/output error"},
-		{"65536:28:once", big(), 65536, "No space left on device"},
-		{"100001:32:once", big(), 100001, "Broken pipe"},
-		{"70000:28:once", long_line(), 70000, "No space left on device"},
-		{"65537:4:once", big(), SIZE_MAX, nullptr},
-		{"65537:11:once", big(), SIZE_MAX, nullptr},
-		{"70000:11:once", long_line(), SIZE_MAX, nullptr},
+		{"0:5", big(), 0, "Input/output error", true},
+		{"0:5:once", big(), 0, "Input/output error", true},
+		{"10:5:once", big(), 10, "Input/output error", true},
+		{"65536:28:once", big(), 65536, "No space left on device", true},
+		{"100001:32:once", big(), 100001, "Broken pipe", true},
+		{"70000:28:once", long_line(), 70000, "No space left on device", false},
+		{"65537:4:once", big(), SIZE_MAX, nullptr, false},
+		{"65537:11:once", big(), SIZE_MAX, nullptr, true},
+		{"70000:11:once", long_line(), SIZE_MAX, nullptr, false},
+		{"65537:11:8", big(), SIZE_MAX, nullptr, true},
+		{"10:0:once", big(), SIZE_MAX, nullptr, true},
+		{"10:0:15", big(), SIZE_MAX, nullptr, true},
+		{"10:0:16", big(), 10, "Input/output error", false},
+		{"65537:0", big(), 65537, "Input/output error", false},
 	};
+	bool ran = false;
 	for (const auto &c : cases)
 		for (bool nonblock : {false, true}) {
 			SCOPED_TRACE(std::string(c.fault) +
 				     (nonblock ? " non-blocking" : " blocking"));
+			if (on_windows() && !c.on_windows)
+				continue;
 			run_opts o;
 			o.nonblock = nonblock;
-			o.env = {std::string("LD_PRELOAD=") + faults_so,
-				 std::string("PELMARK_WRITE_FAIL=") + c.fault};
+			if (!with_faults(o, {std::string("PELMARK_WRITE_FAIL=") + c.fault}))
+				continue;
+			ran = true;
 			outcome r = run(c.in.args, o);
 			EXPECT_EQ(r.signal, 0);
 			if (c.prefix == SIZE_MAX) {
@@ -702,6 +730,112 @@ TEST(Cli, WriteFaults)
 				EXPECT_TRUE(c.in.out.compare(0, r.out.size(), r.out) == 0);
 			}
 		}
+	if (!ran)
+		GTEST_SKIP() << "the binary can take no fault";
+}
+
+// While the reader is away, or the descriptor takes nothing, the tool
+// sleeps: it uses next to no CPU, wakes seldom where poll works, and
+// gives the whole output in the end (or, where nothing is ever taken, an
+// exact prefix and the reason).
+TEST(Cli, WaitSleeps)
+{
+	const unsigned away = 400;
+	const size_t at = 10000;
+	const struct {
+		const char *name;
+		bool nonblock;
+		unsigned away_ms;
+		bool lower_nofile;
+		const char *fault; /* for the preloaded library or the fault shim */
+		bool poll_works;   /* so that the tool sleeps through the wait */
+		bool waits;        /* the watch lasts at least 100 ms */
+		size_t prefix;     /* SIZE_MAX for the whole output and status 0 */
+		bool on_windows;   /* which has no poll, and waits out a pipe that takes nothing */
+	} cases[] = {
+		{"blocking, reader away", false, away, false, nullptr, true, true, SIZE_MAX, true},
+		{"non-blocking, reader away", true, away, false, nullptr, true, true, SIZE_MAX, true},
+		{"poll fails for good, EINVAL", true, away, false, "PELMARK_POLL_FAIL=22", false, true,
+		 SIZE_MAX, false},
+		{"poll fails for good, ENOMEM", true, away, false, "PELMARK_POLL_FAIL=12", false, true,
+		 SIZE_MAX, false},
+		{"poll fails once", true, away, false, "PELMARK_POLL_FAIL=22:1", true, true, SIZE_MAX,
+		 false},
+		{"descriptor limit lowered in the wait", true, away, true, nullptr, false, true,
+		 SIZE_MAX, false},
+		{"takes nothing for 400 ms", false, 0, false, "PELMARK_WRITE_FAIL=10000:11:400ms",
+		 false, true, SIZE_MAX, true},
+		{"takes nothing 15 times", false, 0, false, "PELMARK_WRITE_FAIL=10000:0:15", false,
+		 true, SIZE_MAX, true},
+		{"takes nothing ever", false, 0, false, "PELMARK_WRITE_FAIL=10000:0", false, true, at,
+		 false},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		if (on_windows() && !c.on_windows)
+			continue;
+		run_opts o;
+		o.nonblock = c.nonblock;
+		o.away_ms = c.away_ms;
+		o.lower_nofile = c.lower_nofile;
+		if (c.away_ms == 0)
+			o.watch_at = at;
+		if (c.fault != nullptr && !with_faults(o, {c.fault}))
+			continue;
+		outcome r = run(big().args, o);
+		EXPECT_EQ(r.signal, 0);
+		if (c.prefix == SIZE_MAX) {
+			EXPECT_EQ(r.status, 0);
+			EXPECT_EQ(r.err, "");
+			EXPECT_TRUE(r.out == big().out) << r.out.size() << " of " << big().out.size();
+		} else {
+			EXPECT_EQ(r.status, 1);
+			EXPECT_EQ(r.err, write_error("Input/output error"));
+			EXPECT_EQ(r.out.size(), c.prefix);
+			EXPECT_TRUE(big().out.compare(0, r.out.size(), r.out) == 0);
+		}
+		ASSERT_GE(r.wait.cpu_ms, 0) << "the tool's CPU time was not seen";
+		if (c.waits) {
+			EXPECT_GE(r.wait.wall_ms, 100);
+		}
+		/* A spin takes the whole watch; valgrind's own work at the edges of it, a quarter. */
+		double share = under_valgrind() ? 0.25 : 0.05;
+		EXPECT_LE(r.wait.cpu_ms, 10 + r.wait.wall_ms * share) << "over " << r.wait.wall_ms << " ms";
+		/* One wake-up for the reader's return, and one to spare. */
+		if (c.poll_works && r.wait.wakeups >= 0) {
+			EXPECT_LE(r.wait.wakeups, 2);
+		}
+	}
+}
+
+// A parent may hand the tool a pipe in PIPE_NOWAIT mode, which takes
+// nothing when it is full: the tool waits for its reader all the same, even
+// one that stays away for a while, and stops at once when the reader has
+// gone.
+TEST(Cli, NoWaitPipeWin)
+{
+	const char *winpipe = getenv("PELMARK_WINPIPE");
+	if (!on_windows() || winpipe == nullptr || *winpipe == '\0')
+		GTEST_SKIP() << "for Windows, whose pipes have a no-wait mode";
+	for (size_t limit : {SIZE_MAX, size_t{0}, size_t{10}, size_t{4096}, size_t{50000}}) {
+		SCOPED_TRACE(limit == SIZE_MAX ? "the whole output" : std::to_string(limit));
+		run_opts o;
+		o.bin = winpipe;
+		std::vector<std::string> args = {
+			limit == SIZE_MAX ? "all:1000" : std::to_string(limit), tool_name()};
+		args.insert(args.end(), big().args.begin(), big().args.end());
+		outcome r = run(args, o);
+		if (limit == SIZE_MAX) {
+			EXPECT_EQ(r.status, 0);
+			EXPECT_EQ(r.err, "");
+			EXPECT_TRUE(r.out == big().out) << r.out.size() << " of " << big().out.size();
+		} else {
+			EXPECT_EQ(r.status, 1);
+			EXPECT_EQ(r.err, write_error("Broken pipe"));
+			EXPECT_EQ(r.out.size(), limit);
+			EXPECT_TRUE(big().out.compare(0, r.out.size(), r.out) == 0);
+		}
+	}
 }
 
 // Runs that already fail keep their own diagnostic and status.

@@ -4,19 +4,27 @@
 // - PELMARK_FAIL_AT=N makes the N-th allocation of a run fail (counting
 //   from 1; 0 fails none) and, at exit, how many allocations the run asked
 //   for goes to the file PELMARK_ALLOC_COUNT;
-// - PELMARK_WRITE_FAIL=AT:ERRNO[:once] stops the write to descriptor 1 that
-//   reaches byte AT of the output there and fails the writes after it with
-//   ERRNO: every one, or with "once" only the first;
+// - PELMARK_WRITE_FAIL=AT:ERRNO[:N|:once|:MSms] stops the write to
+//   descriptor 1 that reaches byte AT of the output there and fails the
+//   writes after it with ERRNO (0: the write takes nothing and returns 0):
+//   every one, N of them ("once" is 1), or all those of MS milliseconds
+//   from the first;
+// - PELMARK_POLL_FAIL=ERRNO[:N] fails poll on descriptor 1 with ERRNO,
+//   every time or N times;
 // - PELMARK_CLOSE_FAIL=ERRNO closes descriptor 1 and then reports ERRNO, as
 //   a network file system may.
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "fault_plan.h"
 
 extern "C" {
 void *__libc_malloc(size_t);
@@ -85,8 +93,12 @@ report()
 static struct {
 	bool read;
 	unsigned long at, written;
+	bool writes;
 	int err;
-	bool once, spent;
+	budget write_faults;
+	bool polls;
+	int poll_err;
+	budget poll_faults;
 	int close_err;
 } io;
 
@@ -94,11 +106,13 @@ static void
 read_io()
 {
 	io.read = true;
-	if (const char *s = getenv("PELMARK_WRITE_FAIL")) {
+	if (const char *s = getenv("PELMARK_WRITE_FAIL"))
+		io.writes = parse_write_fault(s, io.at, io.err, io.write_faults);
+	if (const char *s = getenv("PELMARK_POLL_FAIL")) {
 		char *end;
-		io.at = strtoul(s, &end, 10);
-		io.err = *end == ':' ? atoi(end + 1) : EIO;
-		io.once = strstr(s, ":once") != nullptr;
+		io.polls = true;
+		io.poll_err = static_cast<int>(strtol(s, &end, 10));
+		io.poll_faults.parse(end);
 	}
 	if (const char *s = getenv("PELMARK_CLOSE_FAIL"))
 		io.close_err = atoi(s);
@@ -109,19 +123,33 @@ write(int fd, const void *p, size_t n)
 {
 	if (!io.read)
 		read_io();
-	if (fd == 1 && io.err != 0 && !io.spent) {
-		if (io.written >= io.at) {
-			io.spent = io.once;
+	if (fd == 1 && io.writes) {
+		if (io.written >= io.at && io.write_faults.take()) {
+			if (io.err == 0)
+				return 0;
 			errno = io.err;
 			return -1;
 		}
-		if (n > io.at - io.written)
+		if (io.written < io.at && n > io.at - io.written)
 			n = io.at - io.written;
 	}
 	long w = syscall(SYS_write, fd, p, n);
 	if (fd == 1 && w > 0)
 		io.written += static_cast<unsigned long>(w);
 	return w;
+}
+
+extern "C" int
+poll(pollfd *fds, nfds_t n, int timeout)
+{
+	if (!io.read)
+		read_io();
+	if (n == 1 && fds[0].fd == 1 && io.polls && io.poll_faults.take()) {
+		errno = io.poll_err;
+		return -1;
+	}
+	timespec t = {timeout / 1000, timeout % 1000 * 1000000L};
+	return static_cast<int>(syscall(SYS_ppoll, fds, n, timeout < 0 ? nullptr : &t, nullptr, 0));
 }
 
 extern "C" int

@@ -9,10 +9,12 @@
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -100,16 +102,90 @@ wait_full(int fd)
 	}
 }
 
+/* A reading of a live child: its CPU clock, and the times it slept. */
+struct probe {
+	double wall_ms = 0, cpu_ms = -1;
+	long sleeps = -1;
+};
+
+static double
+ms_of(const timespec &t)
+{
+	return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+static double
+now_ms()
+{
+	timespec t;
+	clock_gettime(CLOCK_MONOTONIC, &t);
+	return ms_of(t);
+}
+
+static probe
+sample(pid_t pid)
+{
+	probe p;
+	timespec t;
+	clockid_t cpu;
+	p.wall_ms = now_ms();
+	if (clock_getcpuclockid(pid, &cpu) == 0 && clock_gettime(cpu, &t) == 0)
+		p.cpu_ms = ms_of(t);
+	/* The main thread's count, which is the one that writes. */
+	std::string path = "/proc/" + std::to_string(pid) + "/status";
+	if (FILE *f = fopen(path.c_str(), "r")) {
+		char buf[256];
+		while (fgets(buf, sizeof buf, f) != nullptr)
+			if (sscanf(buf, "voluntary_ctxt_switches: %ld", &p.sleeps) == 1)
+				break;
+		fclose(f);
+	}
+	return p;
+}
+
+static watched
+between(const probe &a, const probe &b)
+{
+	watched w;
+	w.wall_ms = b.wall_ms - a.wall_ms;
+	if (a.cpu_ms >= 0 && b.cpu_ms >= 0)
+		w.cpu_ms = b.cpu_ms - a.cpu_ms;
+	if (a.sleeps >= 0 && b.sleeps >= 0)
+		w.wakeups = b.sleeps - a.sleeps;
+	return w;
+}
+
+/* The watch over a run, from its first probe until it is ended. */
+struct watch {
+	bool on = false, done = false;
+	probe start;
+};
+
 static void
-drain(int outfd, int errfd, int &holder, const run_opts &o, outcome &r)
+drain(pid_t pid, int outfd, int errfd, int &holder, const run_opts &o, outcome &r, watch &seen)
 {
 	pollfd fds[2] = {{outfd, POLLIN, 0}, {errfd, POLLIN, 0}};
 	std::string *dst[2] = {&r.out, &r.err};
 	int open = (outfd >= 0) + (errfd >= 0);
 	char buf[65536];
 
-	if (o.wait_full && outfd >= 0)
+	if ((o.wait_full || o.away_ms > 0) && outfd >= 0)
 		wait_full(outfd);
+	if (o.lower_nofile && outfd >= 0) {
+		rlimit none = {0, 0};
+		if (prlimit(pid, RLIMIT_NOFILE, &none, nullptr) != 0)
+			throw std::runtime_error("prlimit");
+		ssize_t n = read(outfd, buf, 4096);
+		if (n > 0)
+			r.out.append(buf, static_cast<size_t>(n));
+		wait_full(outfd);
+	}
+	if (o.away_ms > 0 && outfd >= 0) {
+		probe a = sample(pid);
+		usleep(o.away_ms * 1000);
+		r.wait = between(a, sample(pid));
+		seen.done = true;
+	}
 	while (open > 0) {
 		if (poll(fds, 2, -1) < 0) {
 			if (errno == EINTR)
@@ -128,6 +204,15 @@ drain(int outfd, int errfd, int &holder, const run_opts &o, outcome &r)
 			ssize_t n = read(fds[i].fd, buf, want);
 			if (n > 0)
 				dst[i]->append(buf, static_cast<size_t>(n));
+			if (i == 0 && !seen.done) {
+				if (!seen.on && r.out.size() >= o.watch_at) {
+					seen.start = sample(pid);
+					seen.on = true;
+				} else if (seen.on && r.out.size() > o.watch_at) {
+					r.wait = between(seen.start, sample(pid));
+					seen.done = true;
+				}
+			}
 			if (i == 0 && holder >= 0) {
 				/* The flag belongs to the pipe, so the tool's end has it too. */
 				fcntl(holder, F_SETFL, fcntl(holder, F_GETFL) | O_NONBLOCK);
@@ -300,16 +385,26 @@ run(const std::vector<std::string> &args, const run_opts &o)
 		close(outp[0]);
 		outp[0] = -1;
 	}
-	drain(outp[0], errp[0], holder, o, r);
+	watch seen;
+	drain(pid, outp[0], errp[0], holder, o, r, seen);
 	if (holder >= 0)
 		close(holder);
 	if (inp[1] >= 0)
 		close(inp[1]);
 
 	int st;
-	while (waitpid(pid, &st, 0) < 0)
+	struct rusage ru = {};
+	while (wait4(pid, &st, 0, &ru) < 0)
 		if (errno != EINTR)
-			throw std::runtime_error("waitpid");
+			throw std::runtime_error("wait4");
+	if (seen.on && !seen.done) {
+		/* The output ended while watched: the end is the child's last word. */
+		probe end;
+		end.wall_ms = now_ms();
+		end.cpu_ms = ms_of({ru.ru_utime.tv_sec, ru.ru_utime.tv_usec * 1000}) +
+			     ms_of({ru.ru_stime.tv_sec, ru.ru_stime.tv_usec * 1000});
+		r.wait = between(seen.start, end);
+	}
 	if (o.out == out_to::file) {
 		char buf[65536];
 		ssize_t n;

@@ -32,6 +32,22 @@ struct run_opts {
 	size_t read_limit = SIZE_MAX; /* a reader that leaves after this many */
 	bool nonblock_later = false;  /* another holder sets O_NONBLOCK after the first read */
 	bool wait_full = false; /* the first read waits for a full pipe, so the tool must wait */
+	/* The reader stays away this long once the pipe is full; the tool is
+	 * watched meanwhile. */
+	unsigned away_ms = 0;
+	/* Before that, the tool's descriptor limit is lowered to 0 and one read
+	 * lets it write on, so that its next wait meets the limit. */
+	bool lower_nofile = false;
+	/* The tool is watched from when the reader has this many bytes until it
+	 * has more, or the output ends. */
+	size_t watch_at = SIZE_MAX;
+};
+
+/* What the tool did while it was watched: wall and CPU time, and how often
+ * it went to sleep and woke (on Linux, -1 where that was not seen). */
+struct watched {
+	double wall_ms = -1, cpu_ms = -1;
+	long wakeups = -1;
 };
 
 struct outcome {
@@ -39,6 +55,7 @@ struct outcome {
 	std::string err;
 	int status = -1; /* exit status, or -1 when killed */
 	int signal = 0;  /* the signal that ended it, if any */
+	watched wait;    /* with away_ms or watch_at */
 };
 
 /* Runs the tool with args after argv[0] and collects both streams whole. */

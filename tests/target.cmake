@@ -25,6 +25,21 @@ if(PELMARK_UNIT_TESTS)
 	endif()
 endif()
 
+if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
+	# The tool with its fault shim in the place of the system's write and
+	# close, and a parent that hands it a pipe in PIPE_NOWAIT mode.
+	get_target_property(core pelmark_core SOURCES)
+	list(TRANSFORM core PREPEND ${PROJECT_SOURCE_DIR}/pelmark/ REGEX "^[^/]")
+	add_executable(pelmark_faults ${PROJECT_SOURCE_DIR}/pelmark/main.cpp ${core} winfaults.cpp)
+	target_include_directories(pelmark_faults PRIVATE ${PROJECT_SOURCE_DIR}/pelmark)
+	target_compile_definitions(pelmark_faults PRIVATE PELMARK_FAULTS)
+	target_link_libraries(pelmark_faults PRIVATE common pelmark_flags)
+	add_executable(winpipe winpipe.cpp)
+	target_link_libraries(winpipe PRIVATE pelmark_warnings)
+	set(faults_bin $<TARGET_FILE:pelmark_faults>)
+	set(winpipe_bin $<TARGET_FILE:winpipe>)
+endif()
+
 include(ExternalProject)
 ExternalProject_Add(harness
 	SOURCE_DIR ${CMAKE_CURRENT_SOURCE_DIR}/harness
@@ -42,7 +57,8 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
 	string(REPLACE "/" "\\" name "Z:${bin}")
 endif()
 set(env "PELMARK_BIN=${bin}" "PELMARK_RUNNER=${PELMARK_RUNNER}" "PELMARK_NAME=${name}"
-	"PELMARK_SYSTEM=${CMAKE_SYSTEM_NAME}" "PELMARK_WINARGV=${winargv}")
+	"PELMARK_SYSTEM=${CMAKE_SYSTEM_NAME}" "PELMARK_WINARGV=${winargv}"
+	"PELMARK_FAULTS_BIN=${faults_bin}" "PELMARK_WINPIPE=${winpipe_bin}")
 
 # What a binary of a Debian architecture loads, and the hardening that its
 # package's flags give it.

@@ -1,5 +1,5 @@
 /* SPDX-License-Identifier: MIT */
-// The whole run, in-process.  exit() comes back here through longjmp,
+// The whole run, in-process.  An exit() comes back here through longjmp,
 // standard output (descriptor 1) and standard error go to memory, and what
 // the run allocated is released afterwards, since the tool itself keeps its
 // list until the process ends.
@@ -13,6 +13,7 @@
 #include <errno.h>
 #include <getopt.h>
 #include <poll.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -38,6 +39,9 @@ enum fault_kind {
 	write_fails_once,
 	would_block, /* `count` writes at byte `at` would block */
 	interrupted, /* `count` writes at byte `at` are interrupted */
+	zero_writes, /* `count` writes at byte `at` take nothing */
+	poll_fails_once, /* as would_block, and the first poll fails */
+	poll_fails,      /* as would_block, and every poll fails */
 	alloc_fails, /* the `at`-th allocation fails */
 	close_fails,
 	kinds
@@ -62,15 +66,18 @@ std::unordered_set<void *> *live;
 std::string out;
 fault f;
 unsigned allocs;
-bool blocked;        /* the last write would have blocked: poll must come next */
+bool blocked;        /* the last write took nothing: a sleep or a ready poll must come next */
 bool dead;           /* a write failed for good: no write may follow */
 unsigned left;       /* would-block or interrupted writes still to come */
 unsigned fd1_closes; /* closes of descriptor 1 */
+bool poll_failed;
 
 const char usage_tail[] = " [h?imarspldetfz]*\n";
 const char *const rows = help_rows;
 const char *const paragraph = help_paragraph;
 const char oom[] = "Out of memory.\n";
+/* Writes in a row that take nothing before the tool gives up. */
+const unsigned zero_writes_allowed = 16;
 } // namespace
 
 extern "C" {
@@ -79,6 +86,7 @@ void __real_free(void *);
 ssize_t __real_write(int, const void *, size_t);
 int __real_close(int);
 int __real_poll(pollfd *, nfds_t, int);
+int __real_nanosleep(const timespec *, timespec *);
 [[noreturn]] void __real_exit(int);
 
 /* Only the tool's own exits come back; the fuzzer's end the process. */
@@ -114,12 +122,23 @@ __wrap_write(int fd, const void *p, size_t n)
 		}
 		n = std::min<size_t>(n, f.at - out.size());
 		break;
+	case zero_writes:
+		if (reached && left > 0) {
+			left--;
+			blocked = true;
+			return 0;
+		}
+		if (!reached)
+			n = std::min<size_t>(n, f.at - out.size());
+		break;
 	case would_block:
 	case interrupted:
+	case poll_fails_once:
+	case poll_fails:
 		if (reached && left > 0 && (f.kind == interrupted || nonblock)) {
 			left--;
-			blocked = f.kind == would_block;
-			errno = f.kind == would_block ? EAGAIN : EINTR;
+			blocked = f.kind != interrupted;
+			errno = f.kind != interrupted ? EAGAIN : EINTR;
 			return -1;
 		}
 		if (!reached)
@@ -136,13 +155,31 @@ __wrap_write(int fd, const void *p, size_t n)
 int
 __wrap_poll(pollfd *fds, nfds_t n, int timeout)
 {
-	if (!tracking || n != 1 || fds[0].fd != 1)
+	if (!tracking)
 		return __real_poll(fds, n, timeout);
-	if (!(fds[0].events & POLLOUT) || !blocked)
+	/* The tool waits for standard output alone, and only when it must. */
+	if (n != 1 || fds[0].fd != 1 || !(fds[0].events & POLLOUT) || !blocked)
 		abort();
+	if (f.kind == poll_fails || (f.kind == poll_fails_once && !poll_failed)) {
+		poll_failed = true;
+		errno = f.err;
+		return -1;
+	}
 	blocked = false;
 	fds[0].revents = POLLOUT;
 	return 1;
+}
+
+/* A sleep is as good as a ready poll, and takes no time here. */
+int
+__wrap_nanosleep(const timespec *t, timespec *rem)
+{
+	if (!tracking)
+		return __real_nanosleep(t, rem);
+	if (t->tv_sec != 0 || t->tv_nsec <= 0 || t->tv_nsec > 100000000)
+		abort(); /* a wait that is not short, or none at all */
+	blocked = false;
+	return 0;
 }
 
 int
@@ -208,13 +245,13 @@ run(std::vector<std::string> words, const fault &with)
 	out.clear();
 	f = with;
 	allocs = 0;
-	blocked = dead = false;
+	blocked = dead = poll_failed = false;
 	left = with.count;
 	fd1_closes = 0;
 
 	tracking = true;
 	if (setjmp(back) == 0)
-		pelmark_main(static_cast<int>(words.size()), argv.data());
+		status = pelmark_main(static_cast<int>(words.size()), argv.data());
 	/* A run refused before its output began leaves its stream open. */
 	f.kind = none;
 	tracking = true;
@@ -609,6 +646,10 @@ check_fault(const result &ref, const result &r, const fault &with)
 		if (allocs < with.at && !same)
 			ok = false;
 		break;
+	case zero_writes:
+		/* A few are waited out; as many as the tool allows are a failure. */
+		ok = with.count < zero_writes_allowed ? same : cut(with.at, EIO);
+		break;
 	case close_fails:
 		ok = ref.status == 0 ? r.status == 1 && r.out == ref.out &&
 					       r.err == ref.err + write_error(EIO)
@@ -626,14 +667,18 @@ fault
 read_fault(reader &in)
 {
 	static const int errs[] = {EIO, ENOSPC, EPIPE};
+	static const int poll_errs[] = {EINVAL, ENOMEM};
 	fault x;
 	x.kind = static_cast<fault_kind>(in.byte() % kinds);
-	x.err = errs[in.byte() % 3];
+	unsigned e = in.byte();
+	x.err = x.kind == poll_fails || x.kind == poll_fails_once ? poll_errs[e % 2] : errs[e % 3];
 	x.fd_mode = static_cast<mode>(in.byte() % 3);
 	x.at = 0;
 	for (int i = 0; i < 4; i++)
 		x.at = x.at << 8 | in.byte();
-	x.count = 1 + in.byte() % 4;
+	unsigned count = in.byte();
+	/* Both sides of the tool's bound on writes that take nothing. */
+	x.count = x.kind == zero_writes ? 1 + count % 20 : 1 + count % 4;
 	unsigned c = in.byte();
 	x.chunk = c == 0 ? SIZE_MAX : static_cast<size_t>(c) * c + 1;
 	return x;

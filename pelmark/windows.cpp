@@ -1,0 +1,193 @@
+/* SPDX-License-Identifier: MIT */
+/*
+ * Windows, built with mingw-w64.  The words come from the wide command
+ * line, standard output is written with WriteFile and its errors are read
+ * at once, and the blocks are formed here, since no stream of this C
+ * runtime takes a write function.
+ */
+#include "platform.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <io.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <windows.h>
+
+/* A test build puts a fault shim in the place of the system's write and close. */
+#ifdef PELMARK_FAULTS
+BOOL fault_write(HANDLE, const void *, DWORD, DWORD *);
+int fault_close(int);
+#define WriteFile(h, p, n, w, o) fault_write(h, p, n, w)
+#define _close(fd) fault_close(fd)
+#endif
+
+/*
+ * The runtime builds the narrow argv by splitting the command line after
+ * its conversion to the ANSI code page with best-fit mapping, so a
+ * full-width digit reaches the tool as an ASCII one, and a full-width quote
+ * or backslash as a real one, which can split or join words.  The wide
+ * command line, split by the same rules and converted to UTF-8, keeps every
+ * word as it was typed.  In text mode the C runtime would also turn each
+ * "\r\n" into "\r\r\n".
+ */
+extern "C" int __wgetmainargs(int *, wchar_t ***, wchar_t ***, int, void *);
+
+bool
+platform_init(int *argc, char ***argv)
+{
+	int wargc;
+	wchar_t **wargv, **wenv;
+	int newmode = 0;
+
+	_setmode(1, _O_BINARY);
+	_setmode(2, _O_BINARY);
+	/*
+	 * Words other than the process's own, as a test hands main, stay.  The
+	 * start-up code hands main a copy of the runtime's words, so they are
+	 * compared, not their addresses.
+	 */
+	if (*argc != __argc)
+		return true;
+	for (int i = 0; i < *argc; i++)
+		if (strcmp((*argv)[i], __argv[i]) != 0)
+			return true;
+	/* It fails only for want of memory; the narrow words may hold look-alikes. */
+	if (__wgetmainargs(&wargc, &wargv, &wenv, 0, &newmode) != 0)
+		return false;
+	char **args = static_cast<char **>(calloc(static_cast<size_t>(wargc) + 1, sizeof(char *)));
+	if (args == NULL)
+		return false;
+	for (int i = 0; i < wargc; i++) {
+		int n = WideCharToMultiByte(CP_UTF8, 0, wargv[i], -1, NULL, 0, NULL, NULL);
+		args[i] = static_cast<char *>(malloc(n > 0 ? static_cast<size_t>(n) : 1));
+		if (args[i] == NULL)
+			return false;
+		args[i][0] = '\0';
+		WideCharToMultiByte(CP_UTF8, 0, wargv[i], -1, args[i], n, NULL, NULL);
+	}
+	*argc = wargc;
+	*argv = args;
+	/* getopt names the program by the runtime's argv[0]: the same bytes as the usage line. */
+	__argv = args;
+	__argc = wargc;
+	return true;
+}
+
+/* Environment names ignore case here, and getenv knows it. */
+bool
+posixly_correct(void)
+{
+	return getenv("POSIXLY_CORRECT") != NULL;
+}
+
+/*
+ * The system's own call, so that its error is read at once: the runtime's
+ * _write reads a reader gone from a pipe as EINVAL, and may leave another
+ * call's error behind.
+ */
+long
+sys_write(int fd, const char *p, size_t n)
+{
+	HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+	DWORD w = 0;
+
+	if (h == INVALID_HANDLE_VALUE) {
+		errno = EBADF;
+		return -1;
+	}
+	if (WriteFile(h, p, n > 1u << 30 ? 1u << 30 : static_cast<DWORD>(n), &w, NULL)) {
+		/* A full pipe in PIPE_NOWAIT mode takes nothing, and says no more. */
+		if (w == 0 && n > 0 && GetFileType(h) == FILE_TYPE_PIPE) {
+			errno = EAGAIN;
+			return -1;
+		}
+		return static_cast<long>(w);
+	}
+	switch (GetLastError()) {
+	case ERROR_BROKEN_PIPE:
+	case ERROR_NO_DATA:
+	case ERROR_PIPE_NOT_CONNECTED:
+		errno = EPIPE;
+		break;
+	case ERROR_DISK_FULL:
+	case ERROR_HANDLE_DISK_FULL:
+		errno = ENOSPC;
+		break;
+	case ERROR_INVALID_HANDLE:
+		errno = EBADF;
+		break;
+	case ERROR_ACCESS_DENIED:
+		errno = EACCES;
+		break;
+	default:
+		errno = EIO;
+		break;
+	}
+	return -1;
+}
+
+int
+sys_close(int fd)
+{
+	return _close(fd);
+}
+
+/* No call waits for room in a pipe, so the wait is a sleep. */
+void
+wait_writable(int, unsigned stalls)
+{
+	Sleep(nap_ms(stalls));
+}
+
+/*
+ * The longest command line is 32,766 UTF-16 characters, at most 98,298
+ * bytes in UTF-8, and no line of the tool is more than 30 bytes longer
+ * than one of its arguments: every line fits one block.
+ */
+static size_t (*sink)(const char *, size_t);
+static char block[128 * 1024];
+static size_t used;
+
+bool
+blocks_open(size_t (*s)(const char *, size_t))
+{
+	sink = s;
+	return true;
+}
+
+int
+blocks_vprintf(const char *fmt, va_list ap)
+{
+	va_list again;
+
+	va_copy(again, ap);
+	int n = vsnprintf(block + used, sizeof block - used, fmt, ap);
+	if (n >= 0 && static_cast<size_t>(n) >= sizeof block - used) {
+		size_t full = used;
+		used = 0;
+		if (sink(block, full) < full) {
+			n = -1;
+		} else if (static_cast<size_t>(n) >= sizeof block) {
+			errno = EOVERFLOW;
+			n = -1;
+		} else {
+			n = vsnprintf(block, sizeof block, fmt, again);
+		}
+	}
+	va_end(again);
+	if (n > 0)
+		used += static_cast<size_t>(n);
+	return n;
+}
+
+void
+blocks_close(void)
+{
+	size_t full = used;
+
+	used = 0;
+	if (full > 0)
+		sink(block, full);
+}
