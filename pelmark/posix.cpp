@@ -20,7 +20,9 @@ platform_init(int *, char ***)
 	return true;
 }
 
-extern char **environ;
+#ifdef __APPLE__
+extern char **environ; /* which its unistd.h leaves out */
+#endif
 
 /*
  * getenv compares the name with every variable in full, which costs a

@@ -754,26 +754,31 @@ TEST(Cli, WaitSleeps)
 		bool on_windows;   /* which has no poll, and waits out a pipe that takes nothing */
 	} cases[] = {
 		{"blocking, reader away", false, away, false, nullptr, true, true, SIZE_MAX, true},
-		{"non-blocking, reader away", true, away, false, nullptr, true, true, SIZE_MAX, true},
-		{"poll fails for good, EINVAL", true, away, false, "PELMARK_POLL_FAIL=22", false, true,
+		{"non-blocking, reader away", true, away, false, nullptr, true, true, SIZE_MAX,
+		 true},
+		{"poll fails for good, EINVAL", true, away, false, "PELMARK_POLL_FAIL=22", false,
+		 true, SIZE_MAX, false},
+		{"poll fails for good, ENOMEM", true, away, false, "PELMARK_POLL_FAIL=12", false,
+		 true, SIZE_MAX, false},
+		{"poll fails once", true, away, false, "PELMARK_POLL_FAIL=22:1", true, true,
 		 SIZE_MAX, false},
-		{"poll fails for good, ENOMEM", true, away, false, "PELMARK_POLL_FAIL=12", false, true,
-		 SIZE_MAX, false},
-		{"poll fails once", true, away, false, "PELMARK_POLL_FAIL=22:1", true, true, SIZE_MAX,
-		 false},
 		{"descriptor limit lowered in the wait", true, away, true, nullptr, false, true,
 		 SIZE_MAX, false},
 		{"takes nothing for 400 ms", false, 0, false, "PELMARK_WRITE_FAIL=10000:11:400ms",
 		 false, true, SIZE_MAX, true},
 		{"takes nothing 15 times", false, 0, false, "PELMARK_WRITE_FAIL=10000:0:15", false,
 		 true, SIZE_MAX, true},
-		{"takes nothing ever", false, 0, false, "PELMARK_WRITE_FAIL=10000:0", false, true, at,
-		 false},
+		{"takes nothing ever", false, 0, false, "PELMARK_WRITE_FAIL=10000:0", false, true,
+		 at, false},
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.name);
 		if (on_windows() && !c.on_windows)
 			continue;
+#ifdef PELMARK_LEAK_CHECK_OPENS_FILES
+		if (c.lower_nofile)
+			continue;
+#endif
 		run_opts o;
 		o.nonblock = c.nonblock;
 		o.away_ms = c.away_ms;
@@ -787,7 +792,8 @@ TEST(Cli, WaitSleeps)
 		if (c.prefix == SIZE_MAX) {
 			EXPECT_EQ(r.status, 0);
 			EXPECT_EQ(r.err, "");
-			EXPECT_TRUE(r.out == big().out) << r.out.size() << " of " << big().out.size();
+			EXPECT_TRUE(r.out == big().out)
+				<< r.out.size() << " of " << big().out.size();
 		} else {
 			EXPECT_EQ(r.status, 1);
 			EXPECT_EQ(r.err, write_error("Input/output error"));
@@ -798,9 +804,11 @@ TEST(Cli, WaitSleeps)
 		if (c.waits) {
 			EXPECT_GE(r.wait.wall_ms, 100);
 		}
-		/* A spin takes the whole watch; valgrind's own work at the edges of it, a quarter. */
+		/* A spin takes the whole watch; valgrind's own work at the edges of it, a quarter.
+		 */
 		double share = under_valgrind() ? 0.25 : 0.05;
-		EXPECT_LE(r.wait.cpu_ms, 10 + r.wait.wall_ms * share) << "over " << r.wait.wall_ms << " ms";
+		EXPECT_LE(r.wait.cpu_ms, 10 + r.wait.wall_ms * share)
+			<< "over " << r.wait.wall_ms << " ms";
 		/* One wake-up for the reader's return, and one to spare. */
 		if (c.poll_works && r.wait.wakeups >= 0) {
 			EXPECT_LE(r.wait.wakeups, 2);
@@ -828,7 +836,8 @@ TEST(Cli, NoWaitPipeWin)
 		if (limit == SIZE_MAX) {
 			EXPECT_EQ(r.status, 0);
 			EXPECT_EQ(r.err, "");
-			EXPECT_TRUE(r.out == big().out) << r.out.size() << " of " << big().out.size();
+			EXPECT_TRUE(r.out == big().out)
+				<< r.out.size() << " of " << big().out.size();
 		} else {
 			EXPECT_EQ(r.status, 1);
 			EXPECT_EQ(r.err, write_error("Broken pipe"));

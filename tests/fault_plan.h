@@ -14,15 +14,13 @@ struct budget {
 	long ms = -1;               /* -1: counted, not timed */
 	double start = -1;          /* when the first timed fault came */
 
-	static double
-	now_ms()
+	static double now_ms()
 	{
 		using namespace std::chrono;
 		return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
 	}
 
-	void
-	parse(const char *s)
+	void parse(const char *s)
 	{
 		if (s == nullptr || *s != ':')
 			return;
@@ -39,8 +37,7 @@ struct budget {
 	}
 
 	/* Whether this call is one of the faults, and uses it up. */
-	bool
-	take()
+	bool take()
 	{
 		if (ms >= 0) {
 			if (start < 0)

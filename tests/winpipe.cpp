@@ -54,8 +54,8 @@ main(int argc, char *argv[])
 	si.hStdOutput = client;
 	si.hStdError = err;
 	PROCESS_INFORMATION pi;
-	if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-			    &si, &pi)) {
+	if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si,
+			    &pi)) {
 		fprintf(stderr, "winpipe: cannot run %s (%lu)\n", argv[2], GetLastError());
 		return 2;
 	}
@@ -67,7 +67,8 @@ main(int argc, char *argv[])
 	char buf[512];
 	DWORD n, w;
 	for (unsigned long got = 0; got < limit; got += n) {
-		DWORD want = limit - got < sizeof buf ? static_cast<DWORD>(limit - got) : sizeof buf;
+		DWORD want =
+			limit - got < sizeof buf ? static_cast<DWORD>(limit - got) : sizeof buf;
 		if (!ReadFile(server, buf, want, &n, nullptr) || n == 0)
 			break;
 		if (!WriteFile(out, buf, n, &w, nullptr) || w != n)

@@ -37,12 +37,12 @@ enum fault_kind {
 	none,
 	write_fails, /* every write from byte `at` on fails */
 	write_fails_once,
-	would_block, /* `count` writes at byte `at` would block */
-	interrupted, /* `count` writes at byte `at` are interrupted */
-	zero_writes, /* `count` writes at byte `at` take nothing */
+	would_block,     /* `count` writes at byte `at` would block */
+	interrupted,     /* `count` writes at byte `at` are interrupted */
+	zero_writes,     /* `count` writes at byte `at` take nothing */
 	poll_fails_once, /* as would_block, and the first poll fails */
 	poll_fails,      /* as would_block, and every poll fails */
-	alloc_fails, /* the `at`-th allocation fails */
+	alloc_fails,     /* the `at`-th allocation fails */
 	close_fails,
 	kinds
 };
