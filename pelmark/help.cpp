@@ -1,6 +1,5 @@
 /* SPDX-License-Identifier: MIT */
 #include <stdio.h>
-#include <stdlib.h>
 
 #include "pelmark.h"
 
@@ -45,13 +44,4 @@ help(const char *name)
 	for (const help_row *r = help_table; r->letter != NULL; r++)
 		fprintf(stderr, "\t-%s %s\t%s\n", r->letter, r->arg != NULL ? r->arg : "\t",
 			r->desc);
-}
-
-/* The run already fails, so a paragraph that could not be written adds nothing. */
-void
-usage_error(const char *name)
-{
-	help(name);
-	out_flush();
-	exit(1);
 }

@@ -25,12 +25,21 @@ finish(void)
 	return err != 0;
 }
 
+/* The run already fails, so a paragraph that could not be written adds nothing. */
+static int
+refuse(const char *name)
+{
+	help(name);
+	out_flush();
+	return 1;
+}
+
 /*
  * pelmark turns its options into G-code, one message per line in option
  * order, after "G21" and "G90".  Nothing is written until every option has
  * been read and accepted, so a run that fails leaves standard output empty:
  * a rejected argument or running out of memory ends it at once (die), and
- * a refused option or none at all with the help text (usage_error).
+ * a refused option or none at all with the help text (refuse).
  */
 int
 main(int argc, char *argv[])
@@ -46,7 +55,7 @@ main(int argc, char *argv[])
 	head = tail = gcode(millimetres);
 	gcode_append(&tail, absolute);
 	if (argc <= 1)
-		usage_error(name);
+		return refuse(name);
 	while ((c = next_option(argc, argv, optstring)) >= 0) {
 		switch (c) {
 		case 'h':
@@ -90,7 +99,7 @@ main(int argc, char *argv[])
 			break;
 		case '?':
 			/* getopt has already named the option. */
-			usage_error(name);
+			return refuse(name);
 		default:
 			break;
 		}

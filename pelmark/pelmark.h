@@ -24,7 +24,6 @@ struct help_row {
 extern const help_row help_table[];
 void usage(const char *name);
 void help(const char *name);
-[[noreturn]] void usage_error(const char *name);
 
 /* Option handlers: each appends its messages at *tail or ends the run. */
 int isnum(const char *s);

@@ -24,7 +24,7 @@ TEST(DriverDeathTest, EmptyArgumentVector)
 		{
 			if (freopen(null_device, "w", stdout) == nullptr)
 				abort();
-			pelmark_main(0, argv);
+			exit(pelmark_main(0, argv));
 		},
 		testing::ExitedWithCode(1),
 		testing::ContainsRegex(
