@@ -556,6 +556,24 @@ write_error(const char *reason)
 	return std::string("Error writing standard output: ") + reason + "\n";
 }
 
+// The whole output with status 0 or, where prefix is not SIZE_MAX, an
+// exact prefix of that many bytes with status 1 and the reason.
+void
+expect_output(const outcome &r, const std::string &want, size_t prefix, const char *reason)
+{
+	EXPECT_EQ(r.signal, 0);
+	if (prefix == SIZE_MAX) {
+		EXPECT_EQ(r.status, 0);
+		EXPECT_EQ(r.err, "");
+		EXPECT_TRUE(r.out == want) << r.out.size() << " of " << want.size();
+	} else {
+		EXPECT_EQ(r.status, 1);
+		EXPECT_EQ(r.err, write_error(reason));
+		EXPECT_EQ(r.out.size(), prefix);
+		EXPECT_TRUE(want.compare(0, r.out.size(), r.out) == 0);
+	}
+}
+
 // A script must learn that its G-code never arrived, and why.
 TEST(Cli, OutputFailureIsReported)
 {
@@ -717,18 +735,7 @@ TEST(Cli, WriteFaults)
 			if (!with_faults(o, {std::string("PELMARK_WRITE_FAIL=") + c.fault}))
 				continue;
 			ran = true;
-			outcome r = run(c.in.args, o);
-			EXPECT_EQ(r.signal, 0);
-			if (c.prefix == SIZE_MAX) {
-				EXPECT_EQ(r.status, 0);
-				EXPECT_EQ(r.err, "");
-				EXPECT_TRUE(r.out == c.in.out);
-			} else {
-				EXPECT_EQ(r.status, 1);
-				EXPECT_EQ(r.err, write_error(c.reason));
-				EXPECT_EQ(r.out.size(), c.prefix);
-				EXPECT_TRUE(c.in.out.compare(0, r.out.size(), r.out) == 0);
-			}
+			expect_output(run(c.in.args, o), c.in.out, c.prefix, c.reason);
 		}
 	if (!ran)
 		GTEST_SKIP() << "the binary can take no fault";
@@ -788,18 +795,7 @@ TEST(Cli, WaitSleeps)
 		if (c.fault != nullptr && !with_faults(o, {c.fault}))
 			continue;
 		outcome r = run(big().args, o);
-		EXPECT_EQ(r.signal, 0);
-		if (c.prefix == SIZE_MAX) {
-			EXPECT_EQ(r.status, 0);
-			EXPECT_EQ(r.err, "");
-			EXPECT_TRUE(r.out == big().out)
-				<< r.out.size() << " of " << big().out.size();
-		} else {
-			EXPECT_EQ(r.status, 1);
-			EXPECT_EQ(r.err, write_error("Input/output error"));
-			EXPECT_EQ(r.out.size(), c.prefix);
-			EXPECT_TRUE(big().out.compare(0, r.out.size(), r.out) == 0);
-		}
+		expect_output(r, big().out, c.prefix, "Input/output error");
 		ASSERT_GE(r.wait.cpu_ms, 0) << "the tool's CPU time was not seen";
 		if (c.waits) {
 			EXPECT_GE(r.wait.wall_ms, 100);
@@ -832,18 +828,7 @@ TEST(Cli, NoWaitPipeWin)
 		std::vector<std::string> args = {
 			limit == SIZE_MAX ? "all:1000" : std::to_string(limit), tool_name()};
 		args.insert(args.end(), big().args.begin(), big().args.end());
-		outcome r = run(args, o);
-		if (limit == SIZE_MAX) {
-			EXPECT_EQ(r.status, 0);
-			EXPECT_EQ(r.err, "");
-			EXPECT_TRUE(r.out == big().out)
-				<< r.out.size() << " of " << big().out.size();
-		} else {
-			EXPECT_EQ(r.status, 1);
-			EXPECT_EQ(r.err, write_error("Broken pipe"));
-			EXPECT_EQ(r.out.size(), limit);
-			EXPECT_TRUE(big().out.compare(0, r.out.size(), r.out) == 0);
-		}
+		expect_output(run(args, o), big().out, limit, "Broken pipe");
 	}
 }
 
