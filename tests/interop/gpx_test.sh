@@ -110,4 +110,13 @@ motor off
 T
 )" -i -m -s 100 -p 0,0,0 -l 1:: -s 200 -p 2:: -i -l 3,, -e reverse -e OFF
 
+# The README's compatibility example: inches read as millimetres, reverse as
+# forwards, and the S form of M108 refused.
+scenario readme "$(cat <<'T'
+move 0 0 0
+move 1 2 0 F3000
+motor on
+T
+)" -s 3000 -p 0:0:0 -i -l 1:2: -e reverse -f 255
+
 exit $fail
