@@ -2,13 +2,15 @@
 /*
  * wall RUNS CMD_A ... -- CMD_B ...
  * Runs the two commands alternately RUNS times each, standard output to
- * /dev/null, and prints for each the median wall time in microseconds and
- * the median peak resident set in KiB, then the ratios B/A.  Alternating
- * pairs keep a change in the machine's load from favouring either side.
+ * /dev/null, and prints for each the median wall time in microseconds, the
+ * median peak resident set in KiB and the median count of page faults,
+ * then the ratios B/A of the first two.  Alternating pairs keep a change in
+ * the machine's load from favouring either side.
  *
  * The peak resident set comes from the process's own VmHWM, read while it
  * is stopped at its exit, in runs of their own: the rusage of wait4 would
- * also count what the parent had mapped before the exec.
+ * also count what the parent had mapped before the exec.  Its page faults
+ * are those of the child alone, the few of the spawn itself included.
  */
 #include <fcntl.h>
 #include <spawn.h>
@@ -16,6 +18,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/ptrace.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -30,10 +33,11 @@ cmp(const void *a, const void *b)
 }
 
 static void
-once(char **argv, double *us)
+once(char **argv, double *us, double *faults)
 {
 	posix_spawn_file_actions_t fa;
 	struct timespec t0, t1;
+	struct rusage ru;
 	pid_t pid;
 	int st;
 
@@ -44,13 +48,14 @@ once(char **argv, double *us)
 		perror(argv[0]);
 		exit(2);
 	}
-	if (waitpid(pid, &st, 0) < 0 || !WIFEXITED(st) || WEXITSTATUS(st) != 0) {
+	if (wait4(pid, &st, 0, &ru) < 0 || !WIFEXITED(st) || WEXITSTATUS(st) != 0) {
 		fprintf(stderr, "%s failed\n", argv[0]);
 		exit(2);
 	}
 	clock_gettime(CLOCK_MONOTONIC, &t1);
 	posix_spawn_file_actions_destroy(&fa);
 	*us = (t1.tv_sec - t0.tv_sec) * 1e6 + (t1.tv_nsec - t0.tv_nsec) / 1e3;
+	*faults = ru.ru_minflt + ru.ru_majflt;
 }
 
 static double
@@ -108,15 +113,16 @@ main(int argc, char *argv[])
 	char **a = argv + 2, **b = argv + sep + 1;
 	double *ta = malloc(n * sizeof *ta), *tb = malloc(n * sizeof *tb);
 	double *ra = malloc(n * sizeof *ra), *rb = malloc(n * sizeof *rb);
-	if (!ta || !tb || !ra || !rb)
+	double *fa = malloc(n * sizeof *fa), *fb = malloc(n * sizeof *fb);
+	if (!ta || !tb || !ra || !rb || !fa || !fb)
 		return 2;
 	for (i = 0; i < 20; i++) { /* warm the page cache */
-		once(a, ta);
-		once(b, tb);
+		once(a, ta, fa);
+		once(b, tb, fb);
 	}
 	for (i = 0; i < n; i++) {
-		once(a, ta + i);
-		once(b, tb + i);
+		once(a, ta + i, fa + i);
+		once(b, tb + i, fb + i);
 	}
 	for (i = 0; i < n && i < 51; i++) {
 		ra[i] = hwm(a);
@@ -127,7 +133,9 @@ main(int argc, char *argv[])
 	qsort(tb, n, sizeof *tb, cmp);
 	qsort(ra, m, sizeof *ra, cmp);
 	qsort(rb, m, sizeof *rb, cmp);
-	printf("%.1f %.0f %.1f %.0f %.3f %.3f\n", ta[n / 2], ra[m / 2], tb[n / 2], rb[m / 2],
-	       tb[n / 2] / ta[n / 2], rb[m / 2] / ra[m / 2]);
+	qsort(fa, n, sizeof *fa, cmp);
+	qsort(fb, n, sizeof *fb, cmp);
+	printf("%.1f %.0f %.0f %.1f %.0f %.0f %.3f %.3f\n", ta[n / 2], ra[m / 2], fa[n / 2],
+	       tb[n / 2], rb[m / 2], fb[n / 2], tb[n / 2] / ta[n / 2], rb[m / 2] / ra[m / 2]);
 	return 0;
 }

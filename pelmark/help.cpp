@@ -37,10 +37,10 @@ void
 help(const char *name)
 {
 	usage(name);
-	outf("%s", "Each option represents one or more machine control or "
-		   "configuration messages.  Messages are output in the order that "
-		   "their corresponding options were provided.  Repeated options "
-		   "will result in repeated messages.\n");
+	out_text("Each option represents one or more machine control or "
+		 "configuration messages.  Messages are output in the order that "
+		 "their corresponding options were provided.  Repeated options "
+		 "will result in repeated messages.\n");
 	for (const help_row *r = help_table; r->letter != NULL; r++)
 		fprintf(stderr, "\t-%s %s\t%s\n", r->letter, r->arg != NULL ? r->arg : "\t",
 			r->desc);

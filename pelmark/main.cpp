@@ -48,8 +48,7 @@ main(int argc, char *argv[])
 	static gcode_node *head, *tail;
 	int c;
 
-	/* The output is opened first, so that running out of memory here is clean. */
-	if (!platform_init(&argc, &argv) || !out_open())
+	if (!platform_init(&argc, &argv))
 		die(DIAG_NOMEM);
 	const char *name = argc > 0 && argv[0] != NULL ? argv[0] : "pelmark";
 	head = tail = gcode(millimetres);
@@ -105,6 +104,6 @@ main(int argc, char *argv[])
 		}
 	}
 	for (const gcode_node *n = head; n != NULL; n = n->next)
-		outf("%s\r\n", n->text);
+		out_line(n->text);
 	return finish();
 }

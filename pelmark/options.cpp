@@ -20,13 +20,16 @@ next_option(int argc, char *argv[], const char *opts)
 {
 	static const struct option none[] = {{NULL, 0, NULL, 0}};
 	static char posix[64] = "+";
-	static int strict = -1;
+	static const char *use;
 
-	if (strict < 0) {
-		strict = posixly_correct();
-		for (size_t i = 0; opts[i] != '\0' && i + 2 < sizeof posix; i++)
-			posix[i + 1] = opts[i];
+	if (use == NULL) {
+		use = opts;
+		if (posixly_correct()) {
+			for (size_t i = 0; opts[i] != '\0' && i + 2 < sizeof posix; i++)
+				posix[i + 1] = opts[i];
+			use = posix;
+		}
 	}
-	return getopt_long(argc, argv, strict ? posix : opts, none, NULL);
+	return getopt_long(argc, argv, use, none, NULL);
 }
 #endif

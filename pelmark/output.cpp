@@ -1,6 +1,5 @@
 /* SPDX-License-Identifier: MIT */
 #include <errno.h>
-#include <stdarg.h>
 
 #include "pelmark.h"
 #include "platform.h"
@@ -11,9 +10,13 @@
  * missing or spliced together.  Here every block goes out through drain,
  * which waits out a descriptor that is full and non-blocking, whenever and
  * by whomever it was made so, and writes nothing after the first failed
- * write: the reader has the whole output or an exact prefix of it.
+ * write: the reader has the whole output or an exact prefix of it.  The
+ * blocks are the tool's own, so standard output needs no allocation and
+ * no stream.
  */
 static int failed; /* the failing write's errno */
+static char block[64 * 1024];
+static size_t used;
 
 /* The first failure is the one to report, always with a reason. */
 static void
@@ -30,7 +33,7 @@ fail(int err)
  */
 enum { zero_writes = 16 };
 
-static size_t
+static void
 drain(const char *p, size_t n)
 {
 	size_t done = 0;
@@ -50,33 +53,43 @@ drain(const char *p, size_t n)
 			fail(w < 0 ? errno : EIO);
 		}
 	}
-	return done;
 }
 
-bool
-out_open(void)
+/*
+ * Byte by byte: strlen and memcpy would be two more functions for the
+ * dynamic loader to bind at every start, which costs more than all the
+ * copying of a usual run.
+ */
+static void
+put(const char *p)
 {
-	return blocks_open(drain);
+	for (; *p != '\0'; p++) {
+		if (used == sizeof block) {
+			drain(block, used);
+			used = 0;
+		}
+		block[used++] = *p;
+	}
 }
 
 void
-outf(const char *fmt, ...)
+out_text(const char *text)
 {
-	va_list ap;
+	put(text);
+}
 
-	if (failed)
-		return;
-	va_start(ap, fmt);
-	int n = blocks_vprintf(fmt, ap);
-	va_end(ap);
-	if (n < 0)
-		fail(errno);
+void
+out_line(const char *text)
+{
+	put(text);
+	put("\r\n");
 }
 
 int
 out_flush(void)
 {
-	blocks_close();
+	drain(block, used);
+	used = 0;
 	/* A file system may report a failed write only when it is closed. */
 	if (!failed && sys_close(1) != 0 && errno != EINTR)
 		fail(errno);

@@ -58,14 +58,13 @@ char *need(char *p);
 void write_failed(int err); /* standard output could not be written, for reason err */
 
 /*
- * Standard output (output.cpp): formatted into large blocks, and written
- * whole or up to the first failed write, never past it.  out_open comes
- * first, and is false when out of memory; out_flush sends what is left and
- * closes the descriptor, and returns 0 or the errno of the write that
- * failed.
+ * Standard output (output.cpp): gathered into large blocks, and written
+ * whole or up to the first failed write, never past it.  out_line adds the
+ * line end; out_flush sends what is left and closes the descriptor, and
+ * returns 0 or the errno of the write that failed.
  */
-bool out_open(void);
-void outf(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+void out_text(const char *text);
+void out_line(const char *text);
 int out_flush(void);
 
 #endif

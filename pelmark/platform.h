@@ -10,7 +10,6 @@
  * them; options.cpp serves all.
  */
 #include <getopt.h>
-#include <stdarg.h>
 #include <stddef.h>
 
 /*
@@ -47,18 +46,5 @@ nap_ms(unsigned stalls)
 {
 	return 1u << (stalls < 6 ? stalls - 1 : 5);
 }
-
-/*
- * Formatted output gathered into large blocks, each handed whole to sink,
- * which returns how many of its bytes went out: fewer means that it has
- * failed for good.  A line longer than a block goes to sink whole or in
- * large pieces, never through an allocation.  blocks_open is false when
- * out of memory; blocks_vprintf is negative when a block could not go out
- * or the text could not be formatted; blocks_close sends what is left.
- * None of these ends the run: the caller reports.
- */
-bool blocks_open(size_t (*sink)(const char *p, size_t n));
-int blocks_vprintf(const char *fmt, va_list ap) __attribute__((format(printf, 1, 0)));
-void blocks_close(void);
 
 #endif

@@ -1,9 +1,8 @@
 /* SPDX-License-Identifier: MIT */
 /*
  * Windows, built with mingw-w64.  The words come from the wide command
- * line, standard output is written with WriteFile and its errors are read
- * at once, and the blocks are formed here, since no stream of this C
- * runtime takes a write function.
+ * line, and standard output is written with WriteFile, whose errors are
+ * read at once.
  */
 #include "platform.h"
 
@@ -139,55 +138,4 @@ void
 wait_writable(int, unsigned stalls)
 {
 	Sleep(nap_ms(stalls));
-}
-
-/*
- * The longest command line is 32,766 UTF-16 characters, at most 98,298
- * bytes in UTF-8, and no line of the tool is more than 30 bytes longer
- * than one of its arguments: every line fits one block.
- */
-static size_t (*sink)(const char *, size_t);
-static char block[128 * 1024];
-static size_t used;
-
-bool
-blocks_open(size_t (*s)(const char *, size_t))
-{
-	sink = s;
-	return true;
-}
-
-int
-blocks_vprintf(const char *fmt, va_list ap)
-{
-	va_list again;
-
-	va_copy(again, ap);
-	int n = vsnprintf(block + used, sizeof block - used, fmt, ap);
-	if (n >= 0 && static_cast<size_t>(n) >= sizeof block - used) {
-		size_t full = used;
-		used = 0;
-		if (sink(block, full) < full) {
-			n = -1;
-		} else if (static_cast<size_t>(n) >= sizeof block) {
-			errno = EOVERFLOW;
-			n = -1;
-		} else {
-			n = vsnprintf(block, sizeof block, fmt, again);
-		}
-	}
-	va_end(again);
-	if (n > 0)
-		used += static_cast<size_t>(n);
-	return n;
-}
-
-void
-blocks_close(void)
-{
-	size_t full = used;
-
-	used = 0;
-	if (full > 0)
-		sink(block, full);
 }

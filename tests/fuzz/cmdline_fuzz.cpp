@@ -252,7 +252,7 @@ run(std::vector<std::string> words, const fault &with)
 	tracking = true;
 	if (setjmp(back) == 0)
 		status = pelmark_main(static_cast<int>(words.size()), argv.data());
-	/* A run refused before its output began leaves its stream open. */
+	/* A run refused before its output began has not closed standard output. */
 	f.kind = none;
 	tracking = true;
 	out_flush();
