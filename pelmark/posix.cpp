@@ -52,7 +52,7 @@ sys_close(int fd)
 
 /*
  * A wait is poll's, for as long as it takes; an error or a hang-up shows in
- * the next write.  Where poll fails (a descriptor limit below 2, no memory)
+ * the next write.  Where poll fails (a descriptor limit of 0, no memory)
  * the wait is a sleep, and poll is asked again next time.  Where it said
  * ready to a write that then took nothing, the waits are sleeps until the
  * descriptor takes something.
