@@ -60,10 +60,10 @@ drain(const char *p, size_t n)
  * dynamic loader to bind at every start, which costs more than all the
  * copying of a usual run.
  */
-static void
-put(const char *p)
+void
+out_text(const char *text)
 {
-	for (; *p != '\0'; p++) {
+	for (const char *p = text; *p != '\0'; p++) {
 		if (used == sizeof block) {
 			drain(block, used);
 			used = 0;
@@ -73,16 +73,10 @@ put(const char *p)
 }
 
 void
-out_text(const char *text)
-{
-	put(text);
-}
-
-void
 out_line(const char *text)
 {
-	put(text);
-	put("\r\n");
+	out_text(text);
+	out_text("\r\n");
 }
 
 int
