@@ -756,27 +756,25 @@ TEST(Cli, WaitSleeps)
 		bool lower_nofile;
 		const char *fault; /* for the preloaded library or the fault shim */
 		bool poll_works;   /* so that the tool sleeps through the wait */
-		bool waits;        /* the watch lasts at least 100 ms */
 		size_t prefix;     /* SIZE_MAX for the whole output and status 0 */
 		bool on_windows;   /* which has no poll, and waits out a pipe that takes nothing */
 	} cases[] = {
-		{"blocking, reader away", false, away, false, nullptr, true, true, SIZE_MAX, true},
-		{"non-blocking, reader away", true, away, false, nullptr, true, true, SIZE_MAX,
-		 true},
+		{"blocking, reader away", false, away, false, nullptr, true, SIZE_MAX, true},
+		{"non-blocking, reader away", true, away, false, nullptr, true, SIZE_MAX, true},
 		{"poll fails for good, EINVAL", true, away, false, "PELMARK_POLL_FAIL=22", false,
-		 true, SIZE_MAX, false},
+		 SIZE_MAX, false},
 		{"poll fails for good, ENOMEM", true, away, false, "PELMARK_POLL_FAIL=12", false,
-		 true, SIZE_MAX, false},
-		{"poll fails once", true, away, false, "PELMARK_POLL_FAIL=22:1", true, true,
 		 SIZE_MAX, false},
-		{"descriptor limit lowered in the wait", true, away, true, nullptr, false, true,
-		 SIZE_MAX, false},
+		{"poll fails once", true, away, false, "PELMARK_POLL_FAIL=22:1", true, SIZE_MAX,
+		 false},
+		{"descriptor limit lowered in the wait", true, away, true, nullptr, false, SIZE_MAX,
+		 false},
 		{"takes nothing for 400 ms", false, 0, false, "PELMARK_WRITE_FAIL=10000:11:400ms",
-		 false, true, SIZE_MAX, true},
+		 false, SIZE_MAX, true},
 		{"takes nothing 15 times", false, 0, false, "PELMARK_WRITE_FAIL=10000:0:15", false,
-		 true, SIZE_MAX, true},
-		{"takes nothing ever", false, 0, false, "PELMARK_WRITE_FAIL=10000:0", false, true,
-		 at, false},
+		 SIZE_MAX, true},
+		{"takes nothing ever", false, 0, false, "PELMARK_WRITE_FAIL=10000:0", false, at,
+		 false},
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.name);
@@ -797,11 +795,8 @@ TEST(Cli, WaitSleeps)
 		outcome r = run(big().args, o);
 		expect_output(r, big().out, c.prefix, "Input/output error");
 		ASSERT_GE(r.wait.cpu_ms, 0) << "the tool's CPU time was not seen";
-		if (c.waits) {
-			EXPECT_GE(r.wait.wall_ms, 100);
-		}
-		/* A spin takes the whole watch; valgrind's own work at the edges of it, a quarter.
-		 */
+		EXPECT_GE(r.wait.wall_ms, 100) << "the tool did not have to wait";
+		/* A spin takes the whole watch; valgrind's work at its edges, a quarter. */
 		double share = under_valgrind() ? 0.25 : 0.05;
 		EXPECT_LE(r.wait.cpu_ms, 10 + r.wait.wall_ms * share)
 			<< "over " << r.wait.wall_ms << " ms";

@@ -53,14 +53,13 @@ struct budget {
 };
 
 /* PELMARK_WRITE_FAIL's AT:ERRNO[:N|:once|:MSms]; ERRNO is EIO when left out. */
-inline bool
+inline void
 parse_write_fault(const char *s, unsigned long &at, int &err, budget &b)
 {
 	char *end;
 	at = strtoul(s, &end, 10);
 	err = *end == ':' ? static_cast<int>(strtol(end + 1, &end, 10)) : EIO;
 	b.parse(end);
-	return true;
 }
 
 #endif

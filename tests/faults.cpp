@@ -106,8 +106,10 @@ static void
 read_io()
 {
 	io.read = true;
-	if (const char *s = getenv("PELMARK_WRITE_FAIL"))
-		io.writes = parse_write_fault(s, io.at, io.err, io.write_faults);
+	if (const char *s = getenv("PELMARK_WRITE_FAIL")) {
+		io.writes = true;
+		parse_write_fault(s, io.at, io.err, io.write_faults);
+	}
 	if (const char *s = getenv("PELMARK_POLL_FAIL")) {
 		char *end;
 		io.polls = true;

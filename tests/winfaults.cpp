@@ -29,8 +29,10 @@ void
 read_io()
 {
 	io.read = true;
-	if (const char *s = getenv("PELMARK_WRITE_FAIL"))
-		io.writes = parse_write_fault(s, io.at, io.err, io.faults);
+	if (const char *s = getenv("PELMARK_WRITE_FAIL")) {
+		io.writes = true;
+		parse_write_fault(s, io.at, io.err, io.faults);
+	}
 	if (const char *s = getenv("PELMARK_CLOSE_FAIL"))
 		io.close_err = atoi(s);
 }

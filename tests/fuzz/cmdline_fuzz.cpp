@@ -123,21 +123,17 @@ __wrap_write(int fd, const void *p, size_t n)
 		n = std::min<size_t>(n, f.at - out.size());
 		break;
 	case zero_writes:
-		if (reached && left > 0) {
-			left--;
-			blocked = true;
-			return 0;
-		}
-		if (!reached)
-			n = std::min<size_t>(n, f.at - out.size());
-		break;
 	case would_block:
 	case interrupted:
 	case poll_fails_once:
 	case poll_fails:
-		if (reached && left > 0 && (f.kind == interrupted || nonblock)) {
+		/* Only a non-blocking descriptor would block. */
+		if (reached && left > 0 &&
+		    (f.kind == interrupted || f.kind == zero_writes || nonblock)) {
 			left--;
 			blocked = f.kind != interrupted;
+			if (f.kind == zero_writes)
+				return 0;
 			errno = f.kind != interrupted ? EAGAIN : EINTR;
 			return -1;
 		}

@@ -226,14 +226,11 @@ def same(want, got):
         gn = [float(v) for v in gv]
     except ValueError:
         return wargs == gargs
-    # The model leaves out the rotary axes, which are always 0 here.
-    if len(wn) < len(gn):
-        wn += [0.0] * (len(gn) - len(wn))
     return len(wn) == len(gn) and all(
         abs(a - b) <= max(6e-5, abs(a) * 1e-12) for a, b in zip(wn, gn))
 
 
-def check(pelmark, name, options, work, shown=None):
+def check(pelmark, options, work, shown=None):
     problems = []
     r = subprocess.run([pelmark] + words(options), capture_output=True)
     want = expect(options)
@@ -376,7 +373,7 @@ def main():
     failed = 0
     with tempfile.TemporaryDirectory() as work:
         for name, options, *shown in cases:
-            problems = check(pelmark, name, options, work, *shown)
+            problems = check(pelmark, options, work, *shown)
             print(("FAIL " if problems else "ok   ") + name)
             for p in problems:
                 print("    " + p)
