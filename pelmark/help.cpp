@@ -32,7 +32,11 @@ usage(const char *name)
 	fprintf(stderr, "%s [h?imarspldetfz]*\n", name);
 }
 
-/* The paragraph alone goes to standard output; the rest is on standard error. */
+/*
+ * The paragraph alone goes to standard output; the rest is on standard
+ * error.  A terminal that shows both must show the paragraph between the
+ * synopsis and the rows, so it is sent before the rows are written.
+ */
 void
 help(const char *name)
 {
@@ -41,6 +45,7 @@ help(const char *name)
 		 "configuration messages.  Messages are output in the order that "
 		 "their corresponding options were provided.  Repeated options "
 		 "will result in repeated messages.\n");
+	out_send();
 	for (const help_row *r = help_table; r->letter != NULL; r++)
 		fprintf(stderr, "\t-%s %s\t%s\n", r->letter, r->arg != NULL ? r->arg : "\t",
 			r->desc);

@@ -8,7 +8,9 @@
 static const char millimetres[] = "G21";
 static const char absolute[] = "G90";
 
-const char optstring[] = "himars:p:l:d:e:t:f:z:";
+/* The '+' is for a parser told to stop at the first operand (options.cpp). */
+static const char options[] = "+himars:p:l:d:e:t:f:z:";
+const char *const optstring = options + 1;
 
 /*
  * A run that would succeed must not report success when its G-code never
@@ -55,7 +57,7 @@ main(int argc, char *argv[])
 	gcode_append(&tail, absolute);
 	if (argc <= 1)
 		return refuse(name);
-	while ((c = next_option(argc, argv, optstring)) >= 0) {
+	while ((c = next_option(argc, argv, options)) >= 0) {
 		switch (c) {
 		case 'h':
 			help(name);

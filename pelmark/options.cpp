@@ -10,26 +10,19 @@
 
 #ifdef __GLIBC__
 int
-next_option(int argc, char *argv[], const char *opts)
+next_option(int argc, char *argv[], const char *plus_opts)
 {
-	return getopt(argc, argv, opts);
+	return getopt(argc, argv, plus_opts + 1);
 }
 #else
 int
-next_option(int argc, char *argv[], const char *opts)
+next_option(int argc, char *argv[], const char *plus_opts)
 {
 	static const struct option none[] = {{NULL, 0, NULL, 0}};
-	static char posix[64] = "+";
-	static const char *use;
+	static int posix = -1; /* the environment does not change during a run */
 
-	if (use == NULL) {
-		use = opts;
-		if (posixly_correct()) {
-			for (size_t i = 0; opts[i] != '\0' && i + 2 < sizeof posix; i++)
-				posix[i + 1] = opts[i];
-			use = posix;
-		}
-	}
-	return getopt_long(argc, argv, use, none, NULL);
+	if (posix < 0)
+		posix = posixly_correct();
+	return getopt_long(argc, argv, posix ? plus_opts : plus_opts + 1, none, NULL);
 }
 #endif

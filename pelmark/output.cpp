@@ -79,11 +79,17 @@ out_line(const char *text)
 	out_text("\r\n");
 }
 
-int
-out_flush(void)
+void
+out_send(void)
 {
 	drain(block, used);
 	used = 0;
+}
+
+int
+out_flush(void)
+{
+	out_send();
 	/* A file system may report a failed write only when it is closed. */
 	if (!failed && sys_close(1) != 0 && errno != EINTR)
 		fail(errno);

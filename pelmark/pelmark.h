@@ -9,7 +9,7 @@ struct gcode_node {
 };
 
 /* The option letters, as getopt takes them (main.cpp). */
-extern const char optstring[];
+extern const char *const optstring;
 
 /* Message list (list.cpp). */
 gcode_node *gcode(const char *text);
@@ -56,15 +56,20 @@ enum diag {
 [[noreturn]] void die(diag d);
 char *need(char *p);
 void write_failed(int err); /* standard output could not be written, for reason err */
+const char *write_reason(int err); /* the text for err, the same on every system */
 
 /*
  * Standard output (output.cpp): gathered into large blocks, and written
  * whole or up to the first failed write, never past it.  out_line adds the
- * line end; out_flush sends what is left and closes the descriptor, and
- * returns 0 or the errno of the write that failed.
+ * line end.  out_send writes what is gathered now, as a terminal's stream
+ * would at a line end; a failure is kept for out_flush.  out_flush ends the
+ * output and is the last call of a run, made once: it sends what is left,
+ * closes descriptor 1 and returns 0 or the errno of the write that failed,
+ * leaving the output as new for a test that runs the tool again in-process.
  */
 void out_text(const char *text);
 void out_line(const char *text);
+void out_send(void);
 int out_flush(void);
 
 #endif

@@ -18,8 +18,13 @@
  */
 bool platform_init(int *argc, char ***argv);
 
-/* getopt with GNU conventions: permutation, "--", and POSIXLY_CORRECT. */
-int next_option(int argc, char *argv[], const char *opts);
+/*
+ * getopt with GNU conventions: permutation, "--", and POSIXLY_CORRECT.
+ * plus_opts is the option string with a '+' in front, which stops the
+ * parser at the first operand; it is passed on only where POSIXLY_CORRECT
+ * asks for that and the parser would not read it itself.
+ */
+int next_option(int argc, char *argv[], const char *plus_opts);
 
 /* Whether POSIXLY_CORRECT is in the environment, as the system names it. */
 bool posixly_correct(void);
@@ -30,9 +35,11 @@ int sys_close(int fd);
 
 /*
  * Waits before the next try of a write to fd that took nothing, the
- * stalls-th in a row: until fd may take more, or for a while that grows
- * with stalls up to a few tens of milliseconds.  It never lets two tries
- * follow each other without a sleep or the system's word that fd is ready.
+ * stalls-th in a row: until fd may take more but never past a second, so
+ * that a reader gone without a word is still seen by the next write; or
+ * for a while that grows with stalls up to a few tens of milliseconds.  It
+ * never lets two tries follow each other without a sleep, a second's wait
+ * or the system's word that fd is ready.
  */
 void wait_writable(int fd, unsigned stalls);
 

@@ -51,12 +51,17 @@ sys_close(int fd)
 }
 
 /*
- * A wait is poll's, for as long as it takes; an error or a hang-up shows in
- * the next write.  Where poll fails (a descriptor limit of 0, no memory)
- * the wait is a sleep, and poll is asked again next time.  Where it said
- * ready to a write that then took nothing, the waits are sleeps until the
- * descriptor takes something.
+ * A wait is poll's, a second at a time; an error or a hang-up shows in the
+ * next write.  The second is for a descriptor that poll never wakes for
+ * although a write would fail at once: a UNIX socket whose peer has shut
+ * its reading side says nothing to poll, and a wait with no end would hang
+ * the tool for as long as the peer keeps the socket.  Where poll fails (a
+ * descriptor limit of 0, no memory) the wait is a sleep, and poll is asked
+ * again next time.  Where it said ready to a write that then took nothing,
+ * the waits are sleeps until the descriptor takes something.
  */
+enum { poll_ms = 1000 };
+
 void
 wait_writable(int fd, unsigned stalls)
 {
@@ -65,9 +70,12 @@ wait_writable(int fd, unsigned stalls)
 
 	if (stalls == 1)
 		said_ready = false;
-	if (!said_ready && poll(&p, 1, -1) >= 0) {
-		said_ready = true;
-		return;
+	if (!said_ready) {
+		int r = poll(&p, 1, poll_ms);
+		if (r > 0)
+			said_ready = true;
+		if (r >= 0)
+			return;
 	}
 	struct timespec t = {0, static_cast<long>(nap_ms(stalls)) * 1000000L};
 	while (nanosleep(&t, &t) != 0 && errno == EINTR)

@@ -16,8 +16,10 @@
 /* A test build puts a fault shim in the place of the system's write and close. */
 #ifdef PELMARK_FAULTS
 BOOL fault_write(HANDLE, const void *, DWORD, DWORD *);
+BOOL fault_pipe_state(HANDLE, DWORD *);
 int fault_close(int);
 #define WriteFile(h, p, n, w, o) fault_write(h, p, n, w)
+#define GetNamedPipeHandleStateW(h, state, a, b, c, d, e) fault_pipe_state(h, state)
 #define _close(fd) fault_close(fd)
 #endif
 
@@ -41,16 +43,6 @@ platform_init(int *argc, char ***argv)
 
 	_setmode(1, _O_BINARY);
 	_setmode(2, _O_BINARY);
-	/*
-	 * Words other than the process's own, as a test hands main, stay.  The
-	 * start-up code hands main a copy of the runtime's words, so they are
-	 * compared, not their addresses.
-	 */
-	if (*argc != __argc)
-		return true;
-	for (int i = 0; i < *argc; i++)
-		if (strcmp((*argv)[i], __argv[i]) != 0)
-			return true;
 	/* It fails only for want of memory; the narrow words may hold look-alikes. */
 	if (__wgetmainargs(&wargc, &wargv, &wenv, 0, &newmode) != 0)
 		return false;
@@ -81,9 +73,24 @@ posixly_correct(void)
 }
 
 /*
+ * A pipe in PIPE_NOWAIT mode takes nothing when it is full, and says no
+ * more: that is a reader that has not caught up, to be waited for.  A
+ * write that takes nothing from anything else is the device failing.
+ */
+static bool
+nowait_pipe(HANDLE h)
+{
+	DWORD state = 0;
+
+	return GetFileType(h) == FILE_TYPE_PIPE &&
+	       GetNamedPipeHandleStateW(h, &state, NULL, NULL, NULL, NULL, 0) &&
+	       (state & PIPE_NOWAIT) != 0;
+}
+
+/*
  * The system's own call, so that its error is read at once: the runtime's
  * _write reads a reader gone from a pipe as EINVAL, and may leave another
- * call's error behind.
+ * call's error behind.  Every failure sets errno itself.
  */
 long
 sys_write(int fd, const char *p, size_t n)
@@ -96,8 +103,7 @@ sys_write(int fd, const char *p, size_t n)
 		return -1;
 	}
 	if (WriteFile(h, p, n > 1u << 30 ? 1u << 30 : static_cast<DWORD>(n), &w, NULL)) {
-		/* A full pipe in PIPE_NOWAIT mode takes nothing, and says no more. */
-		if (w == 0 && n > 0 && GetFileType(h) == FILE_TYPE_PIPE) {
+		if (w == 0 && n > 0 && nowait_pipe(h)) {
 			errno = EAGAIN;
 			return -1;
 		}

@@ -19,6 +19,9 @@ const char null_device[] = "/dev/null";
 // An exec with no argument vector at all still gets a name in the synopsis.
 TEST(DriverDeathTest, EmptyArgumentVector)
 {
+#ifdef _WIN32
+	GTEST_SKIP() << "Windows hands the tool the words of the process's command line";
+#endif
 	char *argv[] = {nullptr};
 	EXPECT_EXIT(
 		{

@@ -13,6 +13,8 @@ struct budget {
 	unsigned long count = ~0ul; /* ~0: no end */
 	long ms = -1;               /* -1: counted, not timed */
 	double start = -1;          /* when the first timed fault came */
+	bool spread = false;        /* each fault is followed by a call that goes through */
+	bool passed = true;         /* the call before went through */
 
 	static double now_ms()
 	{
@@ -34,11 +36,17 @@ struct budget {
 			ms = static_cast<long>(n);
 		else
 			count = n;
+		spread = strcmp(end, ":spread") == 0;
 	}
 
 	/* Whether this call is one of the faults, and uses it up. */
 	bool take()
 	{
+		if (spread && !passed) {
+			passed = true;
+			return false;
+		}
+		passed = false;
 		if (ms >= 0) {
 			if (start < 0)
 				start = now_ms();
@@ -52,7 +60,8 @@ struct budget {
 	}
 };
 
-/* PELMARK_WRITE_FAIL's AT:ERRNO[:N|:once|:MSms]; ERRNO is EIO when left out. */
+/* PELMARK_WRITE_FAIL's AT:ERRNO[:N|:once|:MSms|:N:spread]; ERRNO is EIO
+ * when left out. */
 inline void
 parse_write_fault(const char *s, unsigned long &at, int &err, budget &b)
 {

@@ -4,15 +4,22 @@
 // - PELMARK_FAIL_AT=N makes the N-th allocation of a run fail (counting
 //   from 1; 0 fails none) and, at exit, how many allocations the run asked
 //   for goes to the file PELMARK_ALLOC_COUNT;
-// - PELMARK_WRITE_FAIL=AT:ERRNO[:N|:once|:MSms] stops the write to
-//   descriptor 1 that reaches byte AT of the output there and fails the
+// - PELMARK_WRITE_FAIL=AT:ERRNO[:N|:once|:MSms|:N:spread] stops the write
+//   to descriptor 1 that reaches byte AT of the output there and fails the
 //   writes after it with ERRNO (0: the write takes nothing and returns 0):
-//   every one, N of them ("once" is 1), or all those of MS milliseconds
-//   from the first;
+//   every one, N of them ("once" is 1), all those of MS milliseconds from
+//   the first, or N of them each followed by a write that takes at most
+//   100 bytes;
 // - PELMARK_POLL_FAIL=ERRNO[:N] fails poll on descriptor 1 with ERRNO,
 //   every time or N times;
 // - PELMARK_CLOSE_FAIL=ERRNO closes descriptor 1 and then reports ERRNO, as
-//   a network file system may.
+//   a network file system may;
+// - PELMARK_IO_TRACE=FILE: at exit, what the run's writes to descriptor 1,
+//   its polls of it and its sleeps came to, in order, one word each: "w"
+//   a write that took bytes, "z" one that took nothing, "a" one that would
+//   block, "i" one interrupted, "e" one that failed otherwise; "pr", "pt"
+//   or "pf" and the timeout in ms, a poll that said ready, timed out or
+//   failed; "s" and the ms asked for, a sleep.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/syscall.h>
@@ -90,6 +97,34 @@ report()
 	close(fd);
 }
 
+static char trace[1 << 16];
+static size_t traced;
+
+/* A word of the trace: its letters, and a number if n is not negative. */
+static void
+note(const char *word, long n = -1)
+{
+	if (traced + 32 >= sizeof trace)
+		return;
+	int k = n >= 0 ? snprintf(trace + traced, 32, "%s%ld ", word, n)
+		       : snprintf(trace + traced, 32, "%s ", word);
+	traced += static_cast<size_t>(k);
+}
+
+__attribute__((destructor)) static void
+write_trace()
+{
+	const char *path = getenv("PELMARK_IO_TRACE");
+	if (path == nullptr)
+		return;
+	int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+	if (fd < 0)
+		return;
+	if (syscall(SYS_write, fd, trace, traced) < 0)
+		traced = 0;
+	syscall(SYS_close, fd);
+}
+
 static struct {
 	bool read;
 	unsigned long at, written;
@@ -127,15 +162,25 @@ write(int fd, const void *p, size_t n)
 		read_io();
 	if (fd == 1 && io.writes) {
 		if (io.written >= io.at && io.write_faults.take()) {
-			if (io.err == 0)
+			if (io.err == 0) {
+				note("z");
 				return 0;
+			}
+			note(io.err == EAGAIN ? "a" : io.err == EINTR ? "i" : "e");
 			errno = io.err;
 			return -1;
 		}
 		if (io.written < io.at && n > io.at - io.written)
 			n = io.at - io.written;
+		if (io.written >= io.at && io.write_faults.spread && n > 100)
+			n = 100;
 	}
 	long w = syscall(SYS_write, fd, p, n);
+	if (fd == 1) {
+		int e = errno;
+		note(w > 0 ? "w" : w == 0 ? "z" : e == EAGAIN ? "a" : e == EINTR ? "i" : "e");
+		errno = e;
+	}
 	if (fd == 1 && w > 0)
 		io.written += static_cast<unsigned long>(w);
 	return w;
@@ -146,12 +191,28 @@ poll(pollfd *fds, nfds_t n, int timeout)
 {
 	if (!io.read)
 		read_io();
-	if (n == 1 && fds[0].fd == 1 && io.polls && io.poll_faults.take()) {
+	bool ours = n == 1 && fds[0].fd == 1;
+	if (ours && io.polls && io.poll_faults.take()) {
+		note("pf", timeout);
 		errno = io.poll_err;
 		return -1;
 	}
 	timespec t = {timeout / 1000, timeout % 1000 * 1000000L};
-	return static_cast<int>(syscall(SYS_ppoll, fds, n, timeout < 0 ? nullptr : &t, nullptr, 0));
+	int r = static_cast<int>(
+		syscall(SYS_ppoll, fds, n, timeout < 0 ? nullptr : &t, nullptr, 0));
+	if (ours) {
+		int e = errno;
+		note(r > 0 ? "pr" : r == 0 ? "pt" : "pf", timeout);
+		errno = e;
+	}
+	return r;
+}
+
+extern "C" int
+nanosleep(const timespec *t, timespec *rem)
+{
+	note("s", t->tv_sec * 1000 + t->tv_nsec / 1000000);
+	return static_cast<int>(syscall(SYS_nanosleep, t, rem));
 }
 
 extern "C" int

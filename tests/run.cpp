@@ -8,7 +8,9 @@
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -17,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <stdexcept>
 
 extern char **environ;
@@ -143,6 +146,37 @@ sample(pid_t pid)
 	return p;
 }
 
+/* The state letter of a live child's main thread: R running, S asleep. */
+static char
+state(pid_t pid)
+{
+	std::string path = "/proc/" + std::to_string(pid) + "/stat";
+	char buf[512] = "";
+	if (FILE *f = fopen(path.c_str(), "r")) {
+		size_t n = fread(buf, 1, sizeof buf - 1, f);
+		buf[n] = '\0';
+		fclose(f);
+	}
+	const char *p = strrchr(buf, ')');
+	return p != nullptr && p[1] == ' ' ? p[2] : '?';
+}
+
+/*
+ * Holds off until the tool has written to the socket fd reads and has gone
+ * to sleep: it writes without blocking, so asleep is waiting for room.
+ */
+static void
+wait_still(pid_t pid, int fd, double deadline)
+{
+	for (;;) {
+		int n = 0;
+		if ((ioctl(fd, FIONREAD, &n) == 0 && n > 0 && state(pid) == 'S') ||
+		    now_ms() > deadline)
+			return;
+		usleep(1000);
+	}
+}
+
 static watched
 between(const probe &a, const probe &b)
 {
@@ -161,6 +195,34 @@ struct watch {
 	probe start;
 };
 
+/* Whether the child is still running, left to be reaped. */
+static bool
+running(pid_t pid)
+{
+	siginfo_t i = {};
+	return waitid(P_PID, static_cast<id_t>(pid), &i, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+	       i.si_pid == 0;
+}
+
+/*
+ * A full socket is shut while the tool waits on it, and the tool watched
+ * until it ends; the reader reads only after that, so that nothing but the
+ * tool's own wait can end it.
+ */
+static void
+shut_when_full(pid_t pid, int outfd, int &holder, const run_opts &o, watch &seen, double deadline)
+{
+	wait_still(pid, outfd, deadline);
+	if (o.shutdown == shut::peer_reads)
+		shutdown(outfd, SHUT_RD);
+	else
+		shutdown(holder, SHUT_WR);
+	close(holder);
+	holder = -1;
+	seen.start = sample(pid);
+	seen.on = true;
+}
+
 static void
 drain(pid_t pid, int outfd, int errfd, int &holder, const run_opts &o, outcome &r, watch &seen)
 {
@@ -168,6 +230,12 @@ drain(pid_t pid, int outfd, int errfd, int &holder, const run_opts &o, outcome &
 	std::string *dst[2] = {&r.out, &r.err};
 	int open = (outfd >= 0) + (errfd >= 0);
 	char buf[65536];
+	double deadline = now_ms() + o.deadline_s * 1000.0;
+
+	if (o.shutdown != shut::none && outfd >= 0) {
+		shut_when_full(pid, outfd, holder, o, seen, deadline);
+		fds[0].events = 0; /* until the tool has ended */
+	}
 
 	if ((o.wait_full || o.away_ms > 0) && outfd >= 0)
 		wait_full(outfd);
@@ -184,16 +252,27 @@ drain(pid_t pid, int outfd, int errfd, int &holder, const run_opts &o, outcome &
 		probe a = sample(pid);
 		usleep(o.away_ms * 1000);
 		r.wait = between(a, sample(pid));
+		r.wait.waiting = running(pid);
 		seen.done = true;
 	}
 	while (open > 0) {
-		if (poll(fds, 2, -1) < 0) {
+		double left = deadline - now_ms();
+		if (left <= 0 && !r.killed) {
+			kill(pid, SIGKILL);
+			r.killed = true;
+		}
+		int ready = poll(fds, 2, left > 0 ? static_cast<int>(left) + 1 : 1000);
+		if (ready < 0) {
 			if (errno == EINTR)
 				continue;
 			throw std::runtime_error("poll");
 		}
+		if (fds[0].events == 0 && fds[1].fd < 0) {
+			fds[0].events = POLLIN; /* the tool has ended: read what it left */
+			continue;
+		}
 		for (int i = 0; i < 2; i++) {
-			if (fds[i].fd < 0 || fds[i].revents == 0)
+			if (fds[i].fd < 0 || fds[i].revents == 0 || fds[i].events == 0)
 				continue;
 			size_t want = sizeof buf;
 			if (i == 0) {
@@ -204,6 +283,11 @@ drain(pid_t pid, int outfd, int errfd, int &holder, const run_opts &o, outcome &
 			ssize_t n = read(fds[i].fd, buf, want);
 			if (n > 0)
 				dst[i]->append(buf, static_cast<size_t>(n));
+			if (i == 1 && n > 0 && seen.on && !seen.done) {
+				/* The diagnostic: the wait is over, what follows is the exit. */
+				r.wait = between(seen.start, sample(pid));
+				seen.done = true;
+			}
 			if (i == 0 && !seen.done) {
 				if (!seen.on && r.out.size() >= o.watch_at) {
 					seen.start = sample(pid);
@@ -270,6 +354,14 @@ run(const std::vector<std::string> &args, const run_opts &o)
 	if (o.posixly_correct)
 		envs.emplace_back("POSIXLY_CORRECT=1");
 	envs.insert(envs.end(), o.env.begin(), o.env.end());
+	char trace_path[] = "/tmp/pelmark-trace-XXXXXX";
+	if (o.trace) {
+		int fd = mkstemp(trace_path);
+		if (fd < 0)
+			throw std::runtime_error("mkstemp");
+		close(fd);
+		envs.push_back(std::string("PELMARK_IO_TRACE=") + trace_path);
+	}
 	std::vector<char *> envp;
 	for (auto &e : envs)
 		envp.push_back(e.data());
@@ -278,6 +370,44 @@ run(const std::vector<std::string> &args, const run_opts &o)
 	int outp[2], errp[2];
 	if (pipe2(outp, O_CLOEXEC) != 0 || pipe2(errp, O_CLOEXEC) != 0)
 		throw std::runtime_error("pipe");
+
+	/* A socket or a terminal in the place of the pipe. */
+	int sock_type = o.out == out_to::stream_socket	  ? SOCK_STREAM
+			: o.out == out_to::seqpacket_socket ? SOCK_SEQPACKET
+			: o.out == out_to::dgram_socket	    ? SOCK_DGRAM
+							    : 0;
+	int pty_slave = -1;
+	if (sock_type != 0) {
+		int sv[2];
+		if (socketpair(AF_UNIX, sock_type | SOCK_CLOEXEC, 0, sv) != 0)
+			throw std::runtime_error("socketpair");
+		/* Full after a few writes; a datagram of a block is too long. */
+		int size = sock_type == SOCK_DGRAM ? 4096 : 16384;
+		setsockopt(sv[1], SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+		close(outp[0]);
+		close(outp[1]);
+		outp[0] = sv[0];
+		outp[1] = sv[1];
+	} else if (o.out == out_to::pty || o.out == out_to::hung_pty) {
+		int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+		if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
+			throw std::runtime_error("pty");
+		pty_slave = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+		termios t;
+		if (pty_slave < 0 || tcgetattr(pty_slave, &t) != 0)
+			throw std::runtime_error("pty slave");
+		/* What the tool writes, byte for byte: no CR added before a LF. */
+		cfmakeraw(&t);
+		tcsetattr(pty_slave, TCSANOW, &t);
+		close(outp[0]);
+		close(outp[1]);
+		outp[1] = pty_slave;
+		outp[0] = master;
+		if (o.out == out_to::hung_pty) {
+			close(master);
+			outp[0] = -1;
+		}
+	}
 
 	/* The tests reckon with a pipe of the usual 64 KiB. */
 	fcntl(outp[0], F_SETPIPE_SZ, 65536);
@@ -290,6 +420,11 @@ run(const std::vector<std::string> &args, const run_opts &o)
 	switch (o.out) {
 	case out_to::pipe:
 	case out_to::broken_pipe:
+	case out_to::stream_socket:
+	case out_to::seqpacket_socket:
+	case out_to::dgram_socket:
+	case out_to::pty:
+	case out_to::hung_pty:
 		posix_spawn_file_actions_adddup2(&fa, outp[1], 1);
 		break;
 	case out_to::dev_full:
@@ -310,7 +445,7 @@ run(const std::vector<std::string> &args, const run_opts &o)
 	if (o.close_stderr)
 		posix_spawn_file_actions_addclose(&fa, 2);
 	else
-		posix_spawn_file_actions_adddup2(&fa, errp[1], 2);
+		posix_spawn_file_actions_adddup2(&fa, o.out == out_to::pty ? pty_slave : errp[1], 2);
 	int inp[2] = {-1, -1};
 	switch (o.in) {
 	case in_from::inherit:
@@ -368,7 +503,7 @@ run(const std::vector<std::string> &args, const run_opts &o)
 	posix_spawn_file_actions_destroy(&fa);
 	posix_spawnattr_destroy(&attr);
 	int holder = -1;
-	if (o.nonblock_later && o.out == out_to::pipe)
+	if ((o.nonblock_later && o.out == out_to::pipe) || o.shutdown == shut::holder_writes)
 		holder = outp[1];
 	else
 		close(outp[1]);
@@ -381,7 +516,10 @@ run(const std::vector<std::string> &args, const run_opts &o)
 		throw std::runtime_error(std::string("spawn: ") + strerror(rc));
 
 	outcome r;
-	if (o.out != out_to::pipe && outp[0] >= 0) {
+	bool read_out = o.out == out_to::pipe || o.out == out_to::pty ||
+			o.out == out_to::stream_socket || o.out == out_to::seqpacket_socket ||
+			o.out == out_to::dgram_socket;
+	if (!read_out && outp[0] >= 0) {
 		close(outp[0]);
 		outp[0] = -1;
 	}
@@ -412,6 +550,11 @@ run(const std::vector<std::string> &args, const run_opts &o)
 		while ((n = read(memfd, buf, sizeof buf)) > 0)
 			r.out.append(buf, static_cast<size_t>(n));
 		close(memfd);
+	}
+	if (o.trace) {
+		std::ifstream in(trace_path);
+		std::getline(in, r.trace);
+		unlink(trace_path);
 	}
 	if (WIFEXITED(st))
 		r.status = WEXITSTATUS(st);

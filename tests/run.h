@@ -7,9 +7,30 @@
 #include <string>
 #include <vector>
 
-/* Where the child's standard output goes; sealed is a memfd that refuses
- * writes, file one that holds them. */
-enum class out_to { pipe, dev_full, closed, broken_pipe, sealed, file };
+/*
+ * Where the child's standard output goes; sealed is a memfd that refuses
+ * writes, file one that holds them; the sockets are UNIX sockets whose
+ * other end the harness reads, dgram one that takes datagrams of at most
+ * a few KiB; pty is a terminal in raw mode that both standard output and
+ * standard error go to, all read into outcome::out, and hung_pty a
+ * terminal whose other side is gone.
+ */
+enum class out_to {
+	pipe,
+	dev_full,
+	closed,
+	broken_pipe,
+	sealed,
+	file,
+	stream_socket,
+	seqpacket_socket,
+	dgram_socket,
+	pty,
+	hung_pty
+};
+
+/* What ends a socket's use while the tool waits on it, full. */
+enum class shut { none, peer_reads, holder_writes };
 
 /* The child's standard input: the harness's own, a pipe nobody writes to, or closed. */
 enum class in_from { inherit, silent_pipe, closed };
@@ -39,8 +60,17 @@ struct run_opts {
 	 * lets it write on, so that its next wait meets the limit. */
 	bool lower_nofile = false;
 	/* The tool is watched from when the reader has this many bytes until it
-	 * has more, or the output ends. */
+	 * has more, a diagnostic comes, or the output ends. */
 	size_t watch_at = SIZE_MAX;
+	/* For a socket, what is shut once it is full and the tool waits; the
+	 * tool is watched from then until it ends. */
+	shut shutdown = shut::none;
+	/* Through the preloaded faults, what the run's writes, polls and
+	 * sleeps were (outcome::trace). */
+	bool trace = false;
+	/* A run still going after this long is killed, so that a hang fails
+	 * its test instead of the whole suite's time. */
+	unsigned deadline_s = 300;
 };
 
 /* What the tool did while it was watched: wall and CPU time, and how often
@@ -48,6 +78,7 @@ struct run_opts {
 struct watched {
 	double wall_ms = -1, cpu_ms = -1;
 	long wakeups = -1;
+	bool waiting = false; /* the tool had not ended when the watch did */
 };
 
 struct outcome {
@@ -55,7 +86,9 @@ struct outcome {
 	std::string err;
 	int status = -1; /* exit status, or -1 when killed */
 	int signal = 0;  /* the signal that ended it, if any */
-	watched wait;    /* with away_ms or watch_at */
+	watched wait;    /* with away_ms, watch_at or shutdown */
+	bool killed = false; /* past the deadline */
+	std::string trace;
 };
 
 /* Runs the tool with args after argv[0] and collects both streams whole. */

@@ -3,9 +3,10 @@
 // in the place of WriteFile and _close, with the faults of the preloaded
 // library on other systems (faults.cpp), read from the same variables:
 // - PELMARK_WRITE_FAIL=AT:ERRNO[:N|:once|:MSms]: EIO, ENOSPC and EPIPE
-//   come as the errors that Windows gives for them; EAGAIN and 0 as a
-//   write that succeeds and takes nothing, as a full pipe in PIPE_NOWAIT
-//   mode does;
+//   come as the errors that Windows gives for them, with errno left at
+//   EAGAIN, which the tool must not read; EAGAIN as a write that succeeds
+//   and takes nothing from a pipe that says it is in PIPE_NOWAIT mode, as
+//   a full one does; 0 as such a write to a pipe in wait mode;
 // - PELMARK_CLOSE_FAIL=ERRNO closes the descriptor and then reports ERRNO.
 #include <io.h>
 #include <windows.h>
@@ -22,6 +23,7 @@ struct {
 	unsigned long at, written;
 	int err;
 	budget faults;
+	bool nowait; /* the pipe says it is in PIPE_NOWAIT mode */
 	int close_err;
 } io;
 
@@ -60,8 +62,10 @@ fault_write(HANDLE h, const void *p, DWORD n, DWORD *w)
 	if (out && io.writes) {
 		if (io.written >= io.at && io.faults.take()) {
 			*w = 0;
+			io.nowait = io.err == EAGAIN;
 			if (io.err == 0 || io.err == EAGAIN)
 				return TRUE;
+			errno = EAGAIN;
 			SetLastError(windows_error(io.err));
 			return FALSE;
 		}
@@ -72,6 +76,16 @@ fault_write(HANDLE h, const void *p, DWORD n, DWORD *w)
 	if (out && ok)
 		io.written += *w;
 	return ok;
+}
+
+BOOL
+fault_pipe_state(HANDLE h, DWORD *state)
+{
+	if (io.nowait) {
+		*state = PIPE_NOWAIT;
+		return TRUE;
+	}
+	return GetNamedPipeHandleStateW(h, state, nullptr, nullptr, nullptr, nullptr, 0);
 }
 
 int
