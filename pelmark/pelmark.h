@@ -55,7 +55,7 @@ enum diag {
 };
 [[noreturn]] void die(diag d);
 char *need(char *p);
-void write_failed(int err); /* standard output could not be written, for reason err */
+void write_failed(int err);        /* standard output could not be written, for reason err */
 const char *write_reason(int err); /* the text for err, the same on every system */
 
 /*

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <regex>
 
 #include "help_text.h"
 #include "run.h"
@@ -574,7 +575,9 @@ expect_output(const outcome &r, const std::string &want, size_t prefix, const ch
 	}
 }
 
-// A script must learn that its G-code never arrived, and why.
+// A script must learn that its G-code never arrived, and why, in the same
+// words whatever C library the tool was built with: these faults are real,
+// and need no preloaded library, so a static binary meets them too.
 TEST(Cli, OutputFailureIsReported)
 {
 	const std::string full = write_error("No space left on device");
@@ -584,42 +587,97 @@ TEST(Cli, OutputFailureIsReported)
 		out_to where;
 		std::vector<std::string> args;
 		std::string err;
-		const char *close_fails; /* errno, through the preloaded faults */
-		bool on_windows;         /* which has no memfd and a short command line */
+		bool on_windows; /* which has no memfd, socket or terminal, and a short command line
+				  */
 	} cases[] = {
-		{"full", out_to::dev_full, {"-i"}, full, nullptr, true},
-		{"full, help", out_to::dev_full, {"-h"}, help_err() + full, nullptr, true},
+		{"full", out_to::dev_full, {"-i"}, full, true},
+		{"full, help", out_to::dev_full, {"-h"}, help_err() + full, true},
 		{"full, many blocks",
 		 out_to::dev_full,
 		 {"-" + std::string(20000, 'i')},
 		 full,
-		 nullptr,
 		 true},
-		{"full, a line past a block", out_to::dev_full, long_line().args, full, nullptr,
-		 false},
-		{"closed", out_to::closed, {"-i"}, closed, nullptr, true},
-		{"closed, help", out_to::closed, {"-h"}, help_err() + closed, nullptr, true},
-		{"sealed",
-		 out_to::sealed,
+		{"full, a line past a block", out_to::dev_full, long_line().args, full, false},
+		{"closed", out_to::closed, {"-i"}, closed, true},
+		{"closed, help", out_to::closed, {"-h"}, help_err() + closed, true},
+		{"sealed", out_to::sealed, {"-i"}, write_error("Operation not permitted"), false},
+		{"a datagram too long", out_to::dgram_socket, big().args,
+		 write_error("Message too long"), false},
+		{"a terminal hung up",
+		 out_to::hung_pty,
 		 {"-i"},
-		 write_error("Operation not permitted"),
-		 nullptr,
+		 write_error("Input/output error"),
 		 false},
-		{"close fails", out_to::pipe, {"-i"}, write_error("Input/output error"), "5", true},
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.name);
+		if (on_windows() && !c.on_windows) {
+			printf("not on Windows: %s\n", c.name);
+			continue;
+		}
 		run_opts o;
 		o.out = c.where;
-		if (c.close_fails != nullptr &&
-		    !with_faults(o, {std::string("PELMARK_CLOSE_FAIL=") + c.close_fails}))
-			continue;
-		if (on_windows() && !c.on_windows)
-			continue;
 		outcome r = run(c.args, o);
 		EXPECT_EQ(r.signal, 0);
 		EXPECT_EQ(r.status, 1);
 		EXPECT_EQ(r.err, c.err);
+		EXPECT_EQ(r.out, "");
+	}
+}
+
+// A non-blocking UNIX socket that is full, and whose reading side is shut
+// while the tool waits: poll never says so, but the next write fails at
+// once.  The tool must try it within a second or so, and end with an exact
+// prefix, asleep until then.
+TEST(Cli, HalfShutSocket)
+{
+	if (on_windows())
+		GTEST_SKIP() << "Windows has no UNIX socket for standard output";
+	for (out_to where : {out_to::stream_socket, out_to::seqpacket_socket})
+		for (shut how : {shut::peer_reads, shut::holder_writes}) {
+			SCOPED_TRACE(std::string(where == out_to::stream_socket ? "stream, "
+										: "seqpacket, ") +
+				     (how == shut::peer_reads ? "the peer shuts reading"
+							      : "a holder shuts writing"));
+			run_opts o;
+			o.out = where;
+			o.nonblock = true;
+			o.shutdown = how;
+			o.ignore_sigpipe = true;
+			o.deadline_s = 30;
+			outcome r = run(big().args, o);
+			EXPECT_FALSE(r.killed) << "the tool never saw the socket shut";
+			EXPECT_EQ(r.status, 1);
+			EXPECT_EQ(r.err, write_error("Broken pipe"));
+			EXPECT_GT(r.out.size(), 0u);
+			EXPECT_LT(r.out.size(), big().out.size());
+			EXPECT_TRUE(big().out.compare(0, r.out.size(), r.out) == 0);
+			/* A second's poll, and a margin for a loaded machine or valgrind. */
+			EXPECT_LE(r.wait.wall_ms, under_valgrind() ? 6000 : 3000);
+			EXPECT_LE(r.wait.cpu_ms, 10 + r.wait.wall_ms * 0.05);
+		}
+}
+
+// On a terminal that holds both streams, the help reads in its order:
+// synopsis, paragraph, rows, after the parser's line where there is one.
+TEST(Cli, HelpOnTerminal)
+{
+	if (on_windows())
+		GTEST_SKIP() << "Windows has no pseudo-terminal to run the tool on";
+	const std::string help = tool_name() + " [h?imarspldetfz]*\n" + paragraph + rows;
+	for (const auto &args : std::vector<std::vector<std::string>>{{"-h"}, {}, {"-x"}}) {
+		SCOPED_TRACE(args.empty() ? "no arguments" : args[0]);
+		run_opts o;
+		o.out = out_to::pty;
+		outcome r = run(args, o);
+		EXPECT_EQ(r.status, args == std::vector<std::string>{"-h"} ? 0 : 1);
+		ASSERT_GE(r.out.size(), help.size()) << r.out;
+		std::string before = r.out.substr(0, r.out.size() - help.size());
+		EXPECT_EQ(r.out.substr(before.size()), help);
+		if (args.empty() || args[0] == "-h")
+			EXPECT_EQ(before, "");
+		else
+			EXPECT_EQ(before.rfind(tool_name() + ": ", 0), 0u) << before;
 	}
 }
 
@@ -696,16 +754,15 @@ TEST(Cli, ReaderLeavesEarly)
 
 // A failed write ends the output there, even when the next write would
 // have gone through; an interrupted or would-block write is only retried,
-// and so are a few that take nothing.
+// and so are a few that take nothing.  A close that fails is reported too.
 TEST(Cli, WriteFaults)
 {
 	const struct {
-		const char *fault; /* byte:errno[:count] */
+		const char *fault; /* PELMARK_WRITE_FAIL's byte:errno[:count], or the close's */
 		const big_run &in;
 		size_t prefix; /* SIZE_MAX for the whole output and status 0 */
 		const char *reason;
-		/* Windows has no interrupted write, waits out a pipe that takes
-		 * nothing, and has a short command line. */
+		/* Windows has no interrupted write, and a short command line. */
 		bool on_windows;
 	} cases[] = {
 		{"0:5", big(), 0, "Input/output error", true},
@@ -720,90 +777,235 @@ TEST(Cli, WriteFaults)
 		{"65537:11:8", big(), SIZE_MAX, nullptr, true},
 		{"10:0:once", big(), SIZE_MAX, nullptr, true},
 		{"10:0:15", big(), SIZE_MAX, nullptr, true},
-		{"10:0:16", big(), 10, "Input/output error", false},
-		{"65537:0", big(), 65537, "Input/output error", false},
+		{"10:0:16", big(), 10, "Input/output error", true},
+		{"65537:0", big(), 65537, "Input/output error", true},
+		{"close:5", big(), big().out.size(), "Input/output error", true},
 	};
 	bool ran = false;
 	for (const auto &c : cases)
 		for (bool nonblock : {false, true}) {
 			SCOPED_TRACE(std::string(c.fault) +
 				     (nonblock ? " non-blocking" : " blocking"));
-			if (on_windows() && !c.on_windows)
+			if (on_windows() && !c.on_windows) {
+				printf("not on Windows: %s\n", c.fault);
 				continue;
+			}
 			run_opts o;
 			o.nonblock = nonblock;
-			if (!with_faults(o, {std::string("PELMARK_WRITE_FAIL=") + c.fault}))
-				continue;
+			std::string f = c.fault;
+			if (!with_faults(o, {f.rfind("close:", 0) == 0
+						     ? "PELMARK_CLOSE_FAIL=" + f.substr(6)
+						     : "PELMARK_WRITE_FAIL=" + f}))
+				GTEST_SKIP() << "the binary can take no fault";
 			ran = true;
 			expect_output(run(c.in.args, o), c.in.out, c.prefix, c.reason);
 		}
-	if (!ran)
-		GTEST_SKIP() << "the binary can take no fault";
+	EXPECT_TRUE(ran);
 }
 
-// While the reader is away, or the descriptor takes nothing, the tool
-// sleeps: it uses next to no CPU, wakes seldom where poll works, and
-// gives the whole output in the end (or, where nothing is ever taken, an
-// exact prefix and the reason).
+// While the reader is away the tool sleeps: it uses next to no CPU, wakes
+// seldom where poll works, and gives the whole output in the end.
+void
+expect_asleep(const outcome &r, bool poll_works, unsigned away_ms)
+{
+	ASSERT_GE(r.wait.cpu_ms, 0) << "the tool's CPU time was not seen";
+	/* A spin takes the whole watch; valgrind's work at its edges, a quarter. */
+	double share = under_valgrind() ? 0.25 : 0.05;
+	EXPECT_LE(r.wait.cpu_ms, 10 + r.wait.wall_ms * share) << "over " << r.wait.wall_ms << " ms";
+	/* A second's poll, the reader's return, and a margin for page faults. */
+	if (poll_works && r.wait.wakeups >= 0) {
+		EXPECT_LE(r.wait.wakeups, away_ms / 1000 + 5);
+	}
+}
+
 TEST(Cli, WaitSleeps)
 {
-	const unsigned away = 400;
-	const size_t at = 10000;
 	const struct {
 		const char *name;
 		bool nonblock;
 		unsigned away_ms;
-		bool lower_nofile;
-		const char *fault; /* for the preloaded library or the fault shim */
-		bool poll_works;   /* so that the tool sleeps through the wait */
-		size_t prefix;     /* SIZE_MAX for the whole output and status 0 */
-		bool on_windows;   /* which has no poll, and waits out a pipe that takes nothing */
 	} cases[] = {
-		{"blocking, reader away", false, away, false, nullptr, true, SIZE_MAX, true},
-		{"non-blocking, reader away", true, away, false, nullptr, true, SIZE_MAX, true},
-		{"poll fails for good, EINVAL", true, away, false, "PELMARK_POLL_FAIL=22", false,
-		 SIZE_MAX, false},
-		{"poll fails for good, ENOMEM", true, away, false, "PELMARK_POLL_FAIL=12", false,
-		 SIZE_MAX, false},
-		{"poll fails once", true, away, false, "PELMARK_POLL_FAIL=22:1", true, SIZE_MAX,
-		 false},
-		{"descriptor limit lowered in the wait", true, away, true, nullptr, false, SIZE_MAX,
-		 false},
-		{"takes nothing for 400 ms", false, 0, false, "PELMARK_WRITE_FAIL=10000:11:400ms",
-		 false, SIZE_MAX, true},
-		{"takes nothing 15 times", false, 0, false, "PELMARK_WRITE_FAIL=10000:0:15", false,
-		 SIZE_MAX, true},
-		{"takes nothing ever", false, 0, false, "PELMARK_WRITE_FAIL=10000:0", false, at,
+		{"blocking, reader away", false, 400},
+		{"non-blocking, reader away", true, 400},
+		{"non-blocking, reader away for 3 s", true, 3000},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		run_opts o;
+		o.nonblock = c.nonblock;
+		o.away_ms = c.away_ms;
+		outcome r = run(big().args, o);
+		expect_output(r, big().out, SIZE_MAX, nullptr);
+		EXPECT_TRUE(r.wait.waiting) << "the tool did not have to wait";
+		expect_asleep(r, true, c.away_ms);
+	}
+}
+
+// A descriptor limit of 0 makes poll fail in the wait: the tool sleeps instead.
+TEST(Cli, WaitSleepsWithoutDescriptors)
+{
+	if (on_windows())
+		GTEST_SKIP() << "Windows has no descriptor limit";
+#ifdef PELMARK_LEAK_CHECK_OPENS_FILES
+	GTEST_SKIP() << "LeakSanitizer opens /proc at exit, which the limit forbids";
+#endif
+	run_opts o;
+	o.nonblock = true;
+	o.away_ms = 400;
+	o.lower_nofile = true;
+	outcome r = run(big().args, o);
+	expect_output(r, big().out, SIZE_MAX, nullptr);
+	EXPECT_TRUE(r.wait.waiting) << "the tool did not have to wait";
+	expect_asleep(r, false, 400);
+}
+
+// The same with faults that poll or a write bring, through the preloaded
+// library or the Windows fault shim.
+TEST(Cli, WaitSleepsUnderFaults)
+{
+	const size_t at = 10000;
+	const struct {
+		const char *name;
+		unsigned away_ms;
+		std::vector<std::string> faults;
+		size_t prefix;   /* SIZE_MAX for the whole output and status 0 */
+		bool on_windows; /* which has no poll */
+	} cases[] = {
+		{"poll fails for good, EINVAL", 400, {"PELMARK_POLL_FAIL=22"}, SIZE_MAX, false},
+		{"poll fails for good, ENOMEM", 400, {"PELMARK_POLL_FAIL=12"}, SIZE_MAX, false},
+		{"poll fails once", 400, {"PELMARK_POLL_FAIL=22:1"}, SIZE_MAX, false},
+		{"takes nothing for 400 ms",
+		 0,
+		 {"PELMARK_WRITE_FAIL=10000:11:400ms"},
+		 SIZE_MAX,
+		 true},
+		{"takes nothing 15 times", 0, {"PELMARK_WRITE_FAIL=10000:0:15"}, SIZE_MAX, true},
+		{"takes nothing ever", 0, {"PELMARK_WRITE_FAIL=10000:0"}, at, true},
+		{"takes nothing ever, poll failing",
+		 0,
+		 {"PELMARK_WRITE_FAIL=10000:0", "PELMARK_POLL_FAIL=22"},
+		 at,
 		 false},
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.name);
-		if (on_windows() && !c.on_windows)
+		if (on_windows() && !c.on_windows) {
+			printf("not on Windows: %s\n", c.name);
 			continue;
-#ifdef PELMARK_LEAK_CHECK_OPENS_FILES
-		if (c.lower_nofile)
-			continue;
-#endif
+		}
 		run_opts o;
-		o.nonblock = c.nonblock;
+		o.nonblock = c.away_ms > 0;
 		o.away_ms = c.away_ms;
-		o.lower_nofile = c.lower_nofile;
 		if (c.away_ms == 0)
 			o.watch_at = at;
-		if (c.fault != nullptr && !with_faults(o, {c.fault}))
-			continue;
+		if (!with_faults(o, c.faults))
+			GTEST_SKIP() << "the binary can take no fault";
 		outcome r = run(big().args, o);
 		expect_output(r, big().out, c.prefix, "Input/output error");
-		ASSERT_GE(r.wait.cpu_ms, 0) << "the tool's CPU time was not seen";
-		EXPECT_GE(r.wait.wall_ms, 100) << "the tool did not have to wait";
-		/* A spin takes the whole watch; valgrind's work at its edges, a quarter. */
-		double share = under_valgrind() ? 0.25 : 0.05;
-		EXPECT_LE(r.wait.cpu_ms, 10 + r.wait.wall_ms * share)
-			<< "over " << r.wait.wall_ms << " ms";
-		/* One wake-up for the reader's return, and one to spare. */
-		if (c.poll_works && r.wait.wakeups >= 0) {
-			EXPECT_LE(r.wait.wakeups, 2);
-		}
+		if (c.away_ms > 0)
+			EXPECT_TRUE(r.wait.waiting) << "the tool did not have to wait";
+		else
+			EXPECT_GE(r.wait.wall_ms, 300) << "the tool did not wait";
+		expect_asleep(r, c.faults[0] == "PELMARK_POLL_FAIL=22:1", c.away_ms);
+	}
+}
+
+// What the write path does, call by call, as the preloaded library traces
+// it: one write a block; while a write would block, a poll of a second at
+// a time and no sleep where poll works; the counts of stalls and of writes
+// that take nothing start again after progress; sleeps of 1 ms doubling to
+// 32 ms where poll fails or said ready to a write that took nothing, each
+// sleep once, and sixteen writes in a row that take nothing end the output.
+TEST(Cli, WritePath)
+{
+	if (on_windows())
+		GTEST_SKIP() << "Windows has no poll; its wait is a sleep alone";
+	const size_t blocks = (big().out.size() + 65535) / 65536;
+	const std::string nothing_polled = "z pf1000 s1 z pf1000 s2 z pf1000 s4 z pf1000 s8 "
+					   "z pf1000 s16 (z pf1000 s32 ){10}z ";
+	const std::string nothing_ready = "z pr1000 z s2 z s4 z s8 z s16 (z s32 ){10}z ";
+	const struct {
+		const char *name;
+		out_to where;
+		bool nonblock;
+		unsigned away_ms;
+		std::vector<std::string> faults;
+		size_t prefix; /* SIZE_MAX for the whole output and status 0 */
+		std::string trace;
+	} cases[] = {
+		{"a file",
+		 out_to::file,
+		 false,
+		 0,
+		 {},
+		 SIZE_MAX,
+		 "(w ){" + std::to_string(blocks) + "}"},
+		{"reader away", out_to::pipe, true, 400, {}, SIZE_MAX, "((w )+|a pr1000 )+"},
+		{"reader away for 3 s",
+		 out_to::pipe,
+		 true,
+		 3000,
+		 {},
+		 SIZE_MAX,
+		 "(w )+a (pt1000 a ){2,3}pr1000 ((w )+|a pr1000 )+"},
+		{"would block, spread",
+		 out_to::pipe,
+		 true,
+		 0,
+		 {"PELMARK_WRITE_FAIL=10000:11:40:spread"},
+		 SIZE_MAX,
+		 "(w )+(a pr1000 (w )+)+"},
+		{"takes nothing, spread",
+		 out_to::pipe,
+		 false,
+		 0,
+		 {"PELMARK_WRITE_FAIL=10000:0:40:spread"},
+		 SIZE_MAX,
+		 "(w )+(z pr1000 (w )+){40}"},
+		{"takes nothing ever",
+		 out_to::pipe,
+		 false,
+		 0,
+		 {"PELMARK_WRITE_FAIL=10000:0"},
+		 10000,
+		 "(w )+" + nothing_ready},
+		{"takes nothing ever, poll failing",
+		 out_to::pipe,
+		 false,
+		 0,
+		 {"PELMARK_WRITE_FAIL=10000:0", "PELMARK_POLL_FAIL=22"},
+		 10000,
+		 "(w )+" + nothing_polled},
+		{"poll fails once",
+		 out_to::pipe,
+		 true,
+		 400,
+		 {"PELMARK_POLL_FAIL=22:1"},
+		 SIZE_MAX,
+		 "(w )+a pf1000 s1 ((w )+|a pr1000 )+"},
+		{"poll fails for good",
+		 out_to::pipe,
+		 true,
+		 400,
+		 {"PELMARK_POLL_FAIL=22"},
+		 SIZE_MAX,
+		 "((w )+|a pf1000 s1 (a pf1000 s2 (a pf1000 s4 (a pf1000 s8 (a pf1000 s16 "
+		 "(a pf1000 s32 )*)?)?)?)?)+"},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		run_opts o;
+		o.out = c.where;
+		o.nonblock = c.nonblock;
+		o.away_ms = c.away_ms;
+		o.trace = true;
+		o.deadline_s = under_valgrind() ? 120 : 30;
+		if (!with_faults(o, c.faults))
+			GTEST_SKIP() << "the binary can take no fault";
+		outcome r = run(big().args, o);
+		EXPECT_FALSE(r.killed);
+		expect_output(r, big().out, c.prefix, "Input/output error");
+		EXPECT_TRUE(std::regex_match(r.trace, std::regex(c.trace))) << r.trace;
 	}
 }
 

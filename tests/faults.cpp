@@ -172,7 +172,8 @@ write(int fd, const void *p, size_t n)
 		}
 		if (io.written < io.at && n > io.at - io.written)
 			n = io.at - io.written;
-		if (io.written >= io.at && io.write_faults.spread && n > 100)
+		if (io.written >= io.at && io.write_faults.spread && io.write_faults.count > 0 &&
+		    n > 100)
 			n = 100;
 	}
 	long w = syscall(SYS_write, fd, p, n);

@@ -372,17 +372,20 @@ run(const std::vector<std::string> &args, const run_opts &o)
 		throw std::runtime_error("pipe");
 
 	/* A socket or a terminal in the place of the pipe. */
-	int sock_type = o.out == out_to::stream_socket	  ? SOCK_STREAM
+	int sock_type = o.out == out_to::stream_socket      ? SOCK_STREAM
 			: o.out == out_to::seqpacket_socket ? SOCK_SEQPACKET
-			: o.out == out_to::dgram_socket	    ? SOCK_DGRAM
+			: o.out == out_to::dgram_socket     ? SOCK_DGRAM
 							    : 0;
 	int pty_slave = -1;
 	if (sock_type != 0) {
 		int sv[2];
 		if (socketpair(AF_UNIX, sock_type | SOCK_CLOEXEC, 0, sv) != 0)
 			throw std::runtime_error("socketpair");
-		/* Full after a few writes; a datagram of a block is too long. */
-		int size = sock_type == SOCK_DGRAM ? 4096 : 16384;
+		/* Full after a few writes, but a record of a block fits; a
+		 * datagram of a block is too long. */
+		int size = sock_type == SOCK_DGRAM       ? 4096
+			   : sock_type == SOCK_SEQPACKET ? 100000
+							 : 16384;
 		setsockopt(sv[1], SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
 		close(outp[0]);
 		close(outp[1]);
@@ -445,7 +448,8 @@ run(const std::vector<std::string> &args, const run_opts &o)
 	if (o.close_stderr)
 		posix_spawn_file_actions_addclose(&fa, 2);
 	else
-		posix_spawn_file_actions_adddup2(&fa, o.out == out_to::pty ? pty_slave : errp[1], 2);
+		posix_spawn_file_actions_adddup2(&fa, o.out == out_to::pty ? pty_slave : errp[1],
+						 2);
 	int inp[2] = {-1, -1};
 	switch (o.in) {
 	case in_from::inherit:
@@ -517,8 +521,13 @@ run(const std::vector<std::string> &args, const run_opts &o)
 
 	outcome r;
 	bool read_out = o.out == out_to::pipe || o.out == out_to::pty ||
-			o.out == out_to::stream_socket || o.out == out_to::seqpacket_socket ||
-			o.out == out_to::dgram_socket;
+			o.out == out_to::stream_socket || o.out == out_to::seqpacket_socket;
+	/* A datagram socket never ends, so it is held unread until the tool has. */
+	int unread = -1;
+	if (o.out == out_to::dgram_socket) {
+		unread = outp[0];
+		outp[0] = -1;
+	}
 	if (!read_out && outp[0] >= 0) {
 		close(outp[0]);
 		outp[0] = -1;
@@ -551,6 +560,8 @@ run(const std::vector<std::string> &args, const run_opts &o)
 			r.out.append(buf, static_cast<size_t>(n));
 		close(memfd);
 	}
+	if (unread >= 0)
+		close(unread);
 	if (o.trace) {
 		std::ifstream in(trace_path);
 		std::getline(in, r.trace);

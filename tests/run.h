@@ -84,9 +84,9 @@ struct watched {
 struct outcome {
 	std::string out;
 	std::string err;
-	int status = -1; /* exit status, or -1 when killed */
-	int signal = 0;  /* the signal that ended it, if any */
-	watched wait;    /* with away_ms, watch_at or shutdown */
+	int status = -1;     /* exit status, or -1 when killed */
+	int signal = 0;      /* the signal that ended it, if any */
+	watched wait;        /* with away_ms, watch_at or shutdown */
 	bool killed = false; /* past the deadline */
 	std::string trace;
 };

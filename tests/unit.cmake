@@ -10,6 +10,7 @@ target_link_libraries(pelmark_driver PRIVATE pelmark_core pelmark_flags)
 add_executable(unit_test
 	asprintfx_test.cpp
 	coords_test.cpp
+	diag_test.cpp
 	driver_test.cpp
 	extruder_test.cpp
 	help_test.cpp

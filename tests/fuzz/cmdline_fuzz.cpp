@@ -44,6 +44,8 @@ enum fault_kind {
 	poll_fails,      /* as would_block, and every poll fails */
 	alloc_fails,     /* the `at`-th allocation fails */
 	close_fails,
+	poll_silent, /* at byte `at` the descriptor is full and poll never wakes, but a
+		      * write after it fails: a socket whose reader has shut */
 	kinds
 };
 
@@ -71,6 +73,7 @@ bool dead;           /* a write failed for good: no write may follow */
 unsigned left;       /* would-block or interrupted writes still to come */
 unsigned fd1_closes; /* closes of descriptor 1 */
 bool poll_failed;
+bool silent_polled; /* poll_silent: the tool has waited, and the next write fails */
 
 const char usage_tail[] = " [h?imarspldetfz]*\n";
 const char *const rows = help_rows;
@@ -122,6 +125,15 @@ __wrap_write(int fd, const void *p, size_t n)
 		}
 		n = std::min<size_t>(n, f.at - out.size());
 		break;
+	case poll_silent:
+		if (reached) {
+			blocked = !silent_polled;
+			dead = silent_polled;
+			errno = silent_polled ? EPIPE : EAGAIN;
+			return -1;
+		}
+		n = std::min<size_t>(n, f.at - out.size());
+		break;
 	case zero_writes:
 	case would_block:
 	case interrupted:
@@ -153,9 +165,16 @@ __wrap_poll(pollfd *fds, nfds_t n, int timeout)
 {
 	if (!tracking)
 		return __real_poll(fds, n, timeout);
-	/* The tool waits for standard output alone, and only when it must. */
-	if (n != 1 || fds[0].fd != 1 || !(fds[0].events & POLLOUT) || !blocked)
+	/* The tool waits for standard output alone, only when it must, and
+	 * never for long without trying the write again. */
+	if (n != 1 || fds[0].fd != 1 || !(fds[0].events & POLLOUT) || !blocked || timeout <= 0 ||
+	    timeout > 2000)
 		abort();
+	if (f.kind == poll_silent) {
+		blocked = false;
+		silent_polled = true;
+		return 0;
+	}
 	if (f.kind == poll_fails || (f.kind == poll_fails_once && !poll_failed)) {
 		poll_failed = true;
 		errno = f.err;
@@ -241,17 +260,19 @@ run(std::vector<std::string> words, const fault &with)
 	out.clear();
 	f = with;
 	allocs = 0;
-	blocked = dead = poll_failed = false;
+	blocked = dead = poll_failed = silent_polled = false;
 	left = with.count;
 	fd1_closes = 0;
 
 	tracking = true;
 	if (setjmp(back) == 0)
 		status = pelmark_main(static_cast<int>(words.size()), argv.data());
-	/* A run refused before its output began has not closed standard output. */
+	/* A run refused before its output began has not ended it, and the
+	 * next run must find it as new. */
 	f.kind = none;
 	tracking = true;
-	out_flush();
+	if (fd1_closes == 0)
+		out_flush();
 	tracking = false;
 
 	fflush(stderr);
@@ -613,10 +634,17 @@ check_shape(const result &r)
 	}
 }
 
+/* The tool's own words for the faults made here, whatever the C library says. */
 std::string
 write_error(int err)
 {
-	return std::string("Error writing standard output: ") + strerror(err) + "\n";
+	const char *reason = err == EIO      ? "Input/output error"
+			     : err == ENOSPC ? "No space left on device"
+			     : err == EPIPE  ? "Broken pipe"
+					     : nullptr;
+	if (reason == nullptr)
+		abort();
+	return std::string("Error writing standard output: ") + reason + "\n";
 }
 
 /* What a run with fault f must give, from the same run without it. */
@@ -645,6 +673,9 @@ check_fault(const result &ref, const result &r, const fault &with)
 	case zero_writes:
 		/* A few are waited out; as many as the tool allows are a failure. */
 		ok = with.count < zero_writes_allowed ? same : cut(with.at, EIO);
+		break;
+	case poll_silent:
+		ok = cut(with.at, EPIPE);
 		break;
 	case close_fails:
 		ok = ref.status == 0 ? r.status == 1 && r.out == ref.out &&
