@@ -3,14 +3,23 @@
 
 _pelmark()
 {
-	local cur=${COMP_WORDS[COMP_CWORD]} prev=
-	((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
+	local cur=${COMP_WORDS[COMP_CWORD]} want= i
 	COMPREPLY=()
 
-	# The word before names an option that takes this one as its argument,
-	# alone or at the end of a group such as -ie.
-	if [[ $prev =~ ^-[himar]*([spldetfz])$ ]]; then
-		case ${BASH_REMATCH[1]} in
+	# Read the words before this one as the parser does: an option that
+	# takes an argument, alone or at the end of a group such as -ie, takes
+	# the next word whatever it is, and "--" ends the options.
+	for ((i = 1; i < COMP_CWORD; i++)); do
+		if [[ -n $want ]]; then
+			want=
+		elif [[ ${COMP_WORDS[i]} == -- ]]; then
+			return 0
+		elif [[ ${COMP_WORDS[i]} =~ ^-[himar]*([spldetfz])$ ]]; then
+			want=${BASH_REMATCH[1]}
+		fi
+	done
+	if [[ -n $want ]]; then
+		case $want in
 		e) COMPREPLY=($(compgen -W 'on reverse off' -- "$cur")) ;;
 		z) COMPREPLY=($(compgen -W 'x y z xy xz yz xyz' -- "$cur")) ;;
 		esac

@@ -382,7 +382,7 @@ TEST(Cli, WideWordsWin)
 struct parser_case {
 	const char *name;
 	std::vector<std::string> args;
-	std::vector<std::string> letter; /* the line names one of these */
+	std::vector<std::string> letter; /* the line ends in one of these */
 };
 
 void
@@ -406,8 +406,14 @@ TEST_P(Parser, DiagnosticThenHelp)
 	std::string diag = r.err.substr(0, r.err.size() - help.size());
 	EXPECT_EQ(r.err.substr(diag.size()), help);
 	EXPECT_EQ(diag.rfind(tool_name() + ": ", 0), 0u) << diag;
+	/* The line ends in the letter, as glibc, musl or mingw-w64 names it. */
 	EXPECT_TRUE(std::any_of(c.letter.begin(), c.letter.end(), [&](const std::string &l) {
-		return diag.find(l) != std::string::npos;
+		for (const std::string &end :
+		     {"-- '" + l + "'\n", ": " + l + "\n", "-- " + l + "\n"})
+			if (diag.size() >= end.size() &&
+			    diag.compare(diag.size() - end.size(), end.size(), end) == 0)
+				return true;
+		return false;
 	})) << diag;
 	EXPECT_EQ(diag.find('\n'), diag.size() - 1) << diag;
 }
@@ -423,7 +429,7 @@ INSTANTIATE_TEST_SUITE_P(
 		{"missing_arg_after_operand", {"foo", "-s"}, {"s"}},
 		{"unknown_after_operand", {"foo", "-x"}, {"x"}},
 		/* glibc reads "--help" as options "-", "h"...; others as a long option */
-		{"long_option", {"--help"}, {"'-'", "help"}},
+		{"long_option", {"--help"}, {"-", "help"}},
 		{"colon", {"-:"}, {":"}},
 		{"in_group", {"-iqa"}, {"q"}},
 		{"non_ascii", {"-\u00e9"}, {"\xc3"}},

@@ -29,6 +29,14 @@ check '' pelmark -s ''
 check '' pelmark -p 1
 check '' pelmark -i foo
 check 'on reverse off' pelmark -i -p 1:2:3 -e ''
+# After "--" every word is an operand; an option's argument is that, even
+# when it looks like an option.
+check '' pelmark -- -
+check '' pelmark -i -- ''
+check '-a -d -e -f -h -i -l -m -p -r -s -t -z' pelmark -s -e ''
+check 'x xy xz xyz' pelmark -s -z -z x
+check '-a -d -e -f -h -i -l -m -p -r -s -t -z' pelmark -e -- ''
+check 'on reverse off' pelmark -s100 -e ''
 [[ $(complete -p pelmark) == 'complete -F _pelmark pelmark' ]] || { echo "FAIL: not registered"; fail=1; }
 
 ((fail == 0)) && echo "completion: all cases pass"

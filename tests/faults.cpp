@@ -1,9 +1,10 @@
 /* SPDX-License-Identifier: MIT */
 // Preloaded into the tool by the tests, to bring the faults that a real
 // machine brings seldom:
-// - PELMARK_FAIL_AT=N makes the N-th allocation of a run fail (counting
-//   from 1; 0 fails none) and, at exit, how many allocations the run asked
-//   for goes to the file PELMARK_ALLOC_COUNT;
+// - PELMARK_FAIL_AT=N makes the N-th allocation that the tool's own code
+//   asks for fail (counting from 1; 0 fails none; the C library's own are
+//   left alone) and, at exit, how many the run asked for goes to the file
+//   PELMARK_ALLOC_COUNT;
 // - PELMARK_WRITE_FAIL=AT:ERRNO[:N|:once|:MSms|:N:spread] stops the write
 //   to descriptor 1 that reaches byte AT of the output there and fails the
 //   writes after it with ERRNO (0: the write takes nothing and returns 0):
@@ -21,12 +22,14 @@
 //   or "pf" and the timeout in ms, a poll that said ready, timed out or
 //   failed; "s" and the ms asked for, a sleep.
 #include <fcntl.h>
+#include <link.h>
 #include <poll.h>
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,21 +43,38 @@ void *__libc_realloc(void *, size_t);
 }
 
 static unsigned long seen, fail_at;
+static uintptr_t code_lo, code_hi = 1; /* the tool's own code */
+
+static int
+find_tool(dl_phdr_info *info, size_t, void *)
+{
+	for (int k = 0; k < info->dlpi_phnum; k++) {
+		const ElfW(Phdr) &ph = info->dlpi_phdr[k];
+		if (ph.p_type == PT_LOAD && (ph.p_flags & PF_X) != 0) {
+			code_lo = info->dlpi_addr + ph.p_vaddr;
+			code_hi = code_lo + ph.p_memsz;
+		}
+	}
+	return 1; /* the first object is the program itself */
+}
 
 static bool
-fails()
+fails(void *caller)
 {
-	if (seen == 0) {
+	if (code_lo == 0 && code_hi == 1) {
 		const char *s = getenv("PELMARK_FAIL_AT");
 		fail_at = s != nullptr ? strtoul(s, nullptr, 10) : 0;
+		code_hi = 0;
+		dl_iterate_phdr(find_tool, nullptr);
 	}
-	return ++seen == fail_at;
+	auto at = reinterpret_cast<uintptr_t>(caller);
+	return at >= code_lo && at < code_hi && ++seen == fail_at;
 }
 
 extern "C" void *
 malloc(size_t n)
 {
-	if (fails()) {
+	if (fails(__builtin_return_address(0))) {
 		errno = ENOMEM;
 		return nullptr;
 	}
@@ -64,7 +84,7 @@ malloc(size_t n)
 extern "C" void *
 calloc(size_t n, size_t size)
 {
-	if (fails()) {
+	if (fails(__builtin_return_address(0))) {
 		errno = ENOMEM;
 		return nullptr;
 	}
@@ -74,7 +94,7 @@ calloc(size_t n, size_t size)
 extern "C" void *
 realloc(void *p, size_t n)
 {
-	if (fails()) {
+	if (fails(__builtin_return_address(0))) {
 		errno = ENOMEM;
 		return nullptr;
 	}

@@ -9,7 +9,7 @@ execute_process(
 if(NOT rc EQUAL 0)
 	message(FATAL_ERROR "install failed: ${rc}")
 endif()
-foreach(f usr/bin/pelmark usr/share/man/man1/pelmark.1
+foreach(f usr/bin/pelmark usr/share/man/man1/pelmark.1 usr/share/doc/pelmark/LICENSE
 		usr/share/bash-completion/completions/pelmark usr/${ZSH_DIR}/_pelmark
 		usr/share/fish/vendor_completions.d/pelmark.fish)
 	if(NOT EXISTS "${DEST}/${f}")

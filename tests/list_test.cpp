@@ -1,6 +1,7 @@
 /* SPDX-License-Identifier: MIT */
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "keep.h"
@@ -26,7 +27,10 @@ TEST(List, StartsWithTwoMessages)
 	EXPECT_EQ(head->next, tail);
 	EXPECT_STREQ(tail->text, "G90");
 	EXPECT_EQ(tail->next, nullptr);
-	EXPECT_EQ(walk(head), (std::vector<const char *>{head->text, tail->text}));
+	std::vector<std::string> texts;
+	for (const char *t : walk(head))
+		texts.emplace_back(t);
+	EXPECT_EQ(texts, (std::vector<std::string>{"G21", "G90"}));
 }
 
 // A fixed text is linked, not copied: two nodes share it.

@@ -63,6 +63,11 @@ TEST(Oom, EveryAllocationPoint)
 				 "PELMARK_FAIL_AT=" + std::to_string(at)};
 			outcome r = run(args, o);
 			ASSERT_EQ(r.signal, 0);
+			if (at == 1) {
+				/* The tool's first is the list's first node, which every run needs.
+				 */
+				EXPECT_EQ(r.err, "Out of memory.\n");
+			}
 			if (r.err == "Out of memory.\n") {
 				EXPECT_EQ(r.status, 1);
 				EXPECT_EQ(r.out, "");
@@ -76,6 +81,7 @@ TEST(Oom, EveryAllocationPoint)
 		}
 		printf("%s...: %lu allocations, %d refused with the diagnostic\n", args[0].c_str(),
 		       total, refused);
+		EXPECT_GE(refused, 2) << "the first allocation, blocking and non-blocking";
 	}
 	printf("allocation points tried: %lu\n", tried);
 }

@@ -1,0 +1,32 @@
+#!/bin/bash
+# SPDX-License-Identifier: MIT
+# manual_test.sh MANDOC PAGE DIAG_SOURCE: the page as a reader sees it holds
+# every diagnostic the tool writes, the reasons it names, and the blank at
+# the end of an inline move.  Lines are joined, so that a wrapped phrase
+# still counts.
+set -u
+page=$("$1" -T ascii "$2" | col -b | tr '\n' ' ' | tr -s ' ')
+fail=0
+want() {
+	if [[ $page != *"$1"* ]]; then
+		printf 'FAIL: the rendered page lacks [%s]\n' "$1"
+		fail=1
+	fi
+}
+# The table of diagnostics, one quoted line each, less its line feed.
+while IFS= read -r d; do
+	want "\"$d\""
+done < <(sed -n '/diag_text\[\] = {/,/^};/s/^\t"\(.*\)\\n",$/\1/p' "$3")
+[[ $(sed -n '/diag_text\[\] = {/,/^};/p' "$3" | grep -c '\\n",$') -ge 10 ]] ||
+	{ echo "FAIL: no diagnostics found in $3"; fail=1; }
+want '"Error writing standard output: reason"'
+for r in 'No space left on device' 'Broken pipe' 'File too large' 'Message too long' \
+	'Input/output error'; do
+	want "\"$r\""
+	grep -q "\"$r\"}" "$3" || { echo "FAIL: the tool does not write [$r]"; fail=1; }
+done
+want "\`X10 Y20 '"
+want "\`G0 X10 Y10 Z0.3 '"
+want "\"pelmark: invalid option -- 'x'\""
+((fail == 0)) && echo "manual: every word is there"
+exit $fail
