@@ -86,9 +86,9 @@ static const struct {
 const char *
 write_reason(int err)
 {
-	for (const auto &r : reason_text)
-		if (r.err == err)
-			return r.text;
+	for (size_t i = 0; i < sizeof reason_text / sizeof reason_text[0]; i++)
+		if (reason_text[i].err == err)
+			return reason_text[i].text;
 	return strerror(err);
 }
 

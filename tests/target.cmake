@@ -94,6 +94,10 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
 		wineserver -p60 </dev/null >/dev/null 2>&1 && wineboot -i </dev/null >/dev/null 2>&1
 	]])
 	add_test(NAME emulator.stop COMMAND wineserver -k)
+	# A redirect in cmd.exe, as the README gives it for Windows.
+	add_test(NAME windows.redirect COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/win_redirect.sh
+		${PROJECT_BINARY_DIR}/pelmark ${PROJECT_SOURCE_DIR}/README.md)
+	set_tests_properties(windows.redirect PROPERTIES FIXTURES_REQUIRED emulator)
 	set_tests_properties(emulator.start PROPERTIES FIXTURES_SETUP emulator)
 	set_tests_properties(emulator.stop PROPERTIES FIXTURES_CLEANUP emulator)
 endif()

@@ -20,9 +20,13 @@ trap 'rm -rf "$work"' EXIT
 # - G20: gpx has no inch mode; it warns and goes on reading millimetres.
 # - M102 (reverse): x3g's stepper enable has no direction, so gpx sends the
 #   same enable as for M101 (checked below as "motor on").
+# - G92 naming fewer than three axes before any position is known: gpx
+#   warns, and declares the axes not named 0 as well (its next line says
+#   so, and the define below shows it).
 allowed_gpx=(
 	'M108|Syntax error: M108 is missing motor RPM, use Rn where n is 0-5'
 	"G20|Syntax warning: unsupported gcode command 'G20'"
+	'G92|warning G92 emulation unable to determine all coordinates to set via x3g:140 set extended position'
 )
 
 fail=0
@@ -36,16 +40,22 @@ scenario() {
 		return
 	fi
 	gpx -I -N ht -c "$here/machine.ini" "$g" "$work/$name.x3g" 2>"$work/$name.gpx" >/dev/null
-	local ok=1 line msg cmd entry known
+	local ok=1 line msg cmd entry known g92=0
 	while IFS= read -r line; do
 		[[ -z $line ]] && continue
 		known=0
+		# The line after gpx's G92 warning tells what it declared.
+		if ((g92)) && [[ $line == 'current position defined as '* ]]; then
+			g92=0
+			continue
+		fi
 		if [[ $line =~ ^\(line\ ([0-9]+)\)\ (.*)$ ]]; then
 			msg=${BASH_REMATCH[2]}
 			cmd=$(sed -n "${BASH_REMATCH[1]}p" "$g" | tr -d '\r')
 			for entry in "${allowed_gpx[@]}"; do
 				[[ $cmd == "${entry%%|*}"* && $msg == "${entry#*|}" ]] && known=1
 			done
+			[[ $cmd == G92* ]] && g92=$known
 		fi
 		if ((!known)); then
 			echo "FAIL $name: gpx says: $line"
@@ -98,6 +108,20 @@ define 0 0 0
 move 1 2 3 F600
 T
 )" -s 600 -p 10:20:30 -z zy -z X -p 1:2:3
+
+# A job that zeroes fewer than three axes before any full position: gpx
+# declares the axes not named 0 too, wherever they are.
+scenario zero_x_first "$(cat <<'T'
+move -999 ? ?
+define 0 0 0
+T
+)" -z x
+scenario zero_xy_first "$(cat <<'T'
+move -999 -999 ?
+define 0 0 0
+move 1 2 3 F600
+T
+)" -s 600 -z xy -p 1:2:3
 
 # Units and a repeated speed: gpx reads millimetres whatever G20 says.
 scenario units_speed "$(cat <<'T'

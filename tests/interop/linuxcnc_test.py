@@ -18,6 +18,7 @@ import shlex
 import subprocess
 import sys
 import tempfile
+import threading
 
 MM_PER_INCH = 25.4
 ZERO_FEED = "Cannot do g1 with zero feed rate"
@@ -354,6 +355,72 @@ def readme_examples(path):
     return out
 
 
+NO_END = "File ended with no percent sign or program end"
+
+
+def rs274_run(ngc, work, limit_s=60):
+    """Runs rs274 on a file, with a fresh home: whether it ended by itself,
+    and what it said.  One that goes on is killed once it has said twice
+    that the file has no end, or at the limit."""
+    home = tempfile.mkdtemp(dir=work)
+    for name in ("run.var", "tool.tbl"):
+        open(os.path.join(home, name), "w").close()
+    with open(os.path.join(home, "machine.ini"), "w") as f:
+        f.write("[RS274NGC]\n")
+    p = subprocess.Popen(["rs274", "-g", "-n", "0", "-i", os.path.join(home, "machine.ini"),
+                          "-t", os.path.join(home, "tool.tbl"), "-v",
+                          os.path.join(home, "run.var"), ngc],
+                         stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                         stderr=subprocess.STDOUT, cwd=home, env=dict(os.environ, HOME=home))
+    timer = threading.Timer(limit_s, p.kill)
+    timer.start()
+    said, seen = [], 0
+    for line in p.stdout:
+        said.append(line.decode("utf-8", "replace"))
+        seen += NO_END in said[-1]
+        if seen >= 2:
+            p.kill()
+            break
+    p.stdout.close()
+    ended = seen < 2 and p.wait() == 0 and timer.is_alive()
+    timer.cancel()
+    p.wait()
+    return ended, "".join(said)
+
+
+def program_end(pelmark, readme, work):
+    """The README's word on M2: a run's output alone never ends, and its
+    recipe for a file that does, run as it stands."""
+    problems = []
+    pelmark = os.path.abspath(pelmark)
+    bare = os.path.join(work, "bare.ngc")
+    with open(bare, "wb") as f:
+        f.write(subprocess.run([pelmark, "-s", "3000", "-z", "xy", "-p", "10:20:"],
+                               stdout=subprocess.PIPE, check=True).stdout)
+    ended, said = rs274_run(bare, work)
+    if ended or NO_END not in said:
+        problems.append("without M2, rs274 ended: %r" % said[-300:])
+    recipes = []
+    if readme is not None:
+        with open(readme, encoding="utf-8") as f:
+            recipes = [m.group(1) for m in (re.match(r"^\s+(\{ pelmark .*M2.*\} >job\.ngc)$", t)
+                                            for t in f) if m]
+    if readme is not None and not recipes:
+        problems.append("the README gives no recipe for a file that ends in M2")
+    for recipe in recipes:
+        subprocess.run(["bash", "-c", recipe.replace("{ pelmark", "{ " + shlex.quote(pelmark))],
+                       cwd=work, check=True)
+        words = shlex.split(recipe[len("{ pelmark"):recipe.index(";")])
+        want = subprocess.run([pelmark] + words, stdout=subprocess.PIPE).stdout + b"M2\r\n"
+        with open(os.path.join(work, "job.ngc"), "rb") as f:
+            if f.read() != want:
+                problems.append("%s: the file is not the output and M2" % recipe)
+        ended, said = rs274_run(os.path.join(work, "job.ngc"), work)
+        if not ended or NO_END in said:
+            problems.append("%s: rs274 did not end by itself: %r" % (recipe, said[-300:]))
+    return problems
+
+
 def main():
     if len(sys.argv) < 2:
         print("usage: linuxcnc_test.py PELMARK [README]", file=sys.stderr)
@@ -378,6 +445,12 @@ def main():
             for p in problems:
                 print("    " + p)
             failed += bool(problems)
+        problems = program_end(pelmark, sys.argv[2] if len(sys.argv) > 2 else None, work)
+        print(("FAIL " if problems else "ok   ") + "a program ends only with M2")
+        for p in problems:
+            print("    " + p)
+        failed += bool(problems)
+        cases.append(None)
     print("%d passed, %d failed" % (len(cases) - failed, failed))
     return 1 if failed else 0
 
