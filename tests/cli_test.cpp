@@ -660,6 +660,8 @@ TEST(Cli, HalfShutSocket)
 			EXPECT_TRUE(big().out.compare(0, r.out.size(), r.out) == 0);
 			/* A second's poll, and a margin for a loaded machine or valgrind. */
 			EXPECT_LE(r.wait.wall_ms, under_valgrind() ? 6000 : 3000);
+			printf("ended %.0f ms after the shut, with %.1f ms of CPU\n", r.wait.wall_ms,
+			       r.wait.cpu_ms);
 			EXPECT_LE(r.wait.cpu_ms, 10 + r.wait.wall_ms * 0.05);
 		}
 }
@@ -817,7 +819,10 @@ expect_asleep(const outcome &r, bool poll_works, unsigned away_ms)
 	ASSERT_GE(r.wait.cpu_ms, 0) << "the tool's CPU time was not seen";
 	/* A spin takes the whole watch; valgrind's work at its edges, a quarter. */
 	double share = under_valgrind() ? 0.25 : 0.05;
-	EXPECT_LE(r.wait.cpu_ms, 10 + r.wait.wall_ms * share) << "over " << r.wait.wall_ms << " ms";
+	double limit = 10 + r.wait.wall_ms * share;
+	printf("waited %.0f ms: %.1f ms of CPU (limit %.1f), %ld wake-ups\n", r.wait.wall_ms,
+	       r.wait.cpu_ms, limit, r.wait.wakeups);
+	EXPECT_LE(r.wait.cpu_ms, limit) << "over " << r.wait.wall_ms << " ms";
 	/* A second's poll, the reader's return, and a margin for page faults. */
 	if (poll_works && r.wait.wakeups >= 0) {
 		EXPECT_LE(r.wait.wakeups, away_ms / 1000 + 5);

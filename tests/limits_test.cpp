@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <string>
 
@@ -92,12 +91,12 @@ words_that_fit(size_t word)
 	return budget() / (word + 1 + (on_windows() ? 0 : sizeof(char *)));
 }
 
+// The tool's CPU time, which the machine's load does not change.
 double
 seconds(const std::vector<std::string> &args, outcome &r)
 {
-	auto t0 = std::chrono::steady_clock::now();
 	r = run(args);
-	return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+	return r.cpu_ms / 1000;
 }
 
 // The fullest command lines run whole, in time that grows with their size.

@@ -544,6 +544,8 @@ run(const std::vector<std::string> &args, const run_opts &o)
 	while (wait4(pid, &st, 0, &ru) < 0)
 		if (errno != EINTR)
 			throw std::runtime_error("wait4");
+	r.cpu_ms = ms_of({ru.ru_utime.tv_sec, ru.ru_utime.tv_usec * 1000}) +
+		   ms_of({ru.ru_stime.tv_sec, ru.ru_stime.tv_usec * 1000});
 	if (seen.on && !seen.done) {
 		/* The output ended while watched: the end is the child's last word. */
 		probe end;

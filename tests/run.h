@@ -88,6 +88,7 @@ struct outcome {
 	int signal = 0;      /* the signal that ended it, if any */
 	watched wait;        /* with away_ms, watch_at or shutdown */
 	bool killed = false; /* past the deadline */
+	double cpu_ms = -1;  /* the whole run's, user and system */
 	std::string trace;
 };
 
