@@ -377,6 +377,42 @@ TEST(Cli, WideWordsWin)
 	}
 }
 
+// The words of the command line are converted into blocks of their own:
+// under wine's heap check, a write past a block shows on standard error.
+TEST(Cli, WordsWithinTheirBlocksWin)
+{
+	if (!on_windows())
+		GTEST_SKIP() << "for Windows, whose start converts the wide command line";
+	char dir[] = "/tmp/pelmark-heap-XXXXXX";
+	ASSERT_NE(mkdtemp(dir), nullptr);
+	std::string copy = std::string(dir) + "/pelmark-heap.exe";
+	{
+		std::ifstream in(tool_path(), std::ios::binary);
+		std::ofstream out(copy, std::ios::binary);
+		out << in.rdbuf();
+	}
+	const struct {
+		std::vector<std::string> args;
+		std::string out;
+	} cases[] = {
+		{{"-i", ""}, gc({"G20"})},
+		{{"", "", "-s", "5", ""}, gc({"G1 F5"})},
+		{{"-z", "x\xc3\xa9", "\xef\xbc\x91", "-s", std::string(3000, '7')},
+		 gc({"G1 X-999 ", "G92 X0 ", "G1 F" + std::string(3000, '7')})},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.args[0]);
+		run_opts o;
+		o.bin = copy.c_str();
+		outcome r = run(c.args, o);
+		EXPECT_EQ(r.err, "");
+		EXPECT_EQ(r.status, 0);
+		EXPECT_EQ(r.out, c.out);
+	}
+	unlink(copy.c_str());
+	rmdir(dir);
+}
+
 // The parser names the program and the letter in one line of its own
 // wording, then the help text follows.
 struct parser_case {
@@ -588,6 +624,8 @@ TEST(Cli, OutputFailureIsReported)
 {
 	const std::string full = write_error("No space left on device");
 	const std::string closed = write_error("Bad file descriptor");
+	std::string many_i(20001, 'i');
+	many_i[0] = '-';
 	const struct {
 		const char *name;
 		out_to where;
@@ -598,11 +636,7 @@ TEST(Cli, OutputFailureIsReported)
 	} cases[] = {
 		{"full", out_to::dev_full, {"-i"}, full, true},
 		{"full, help", out_to::dev_full, {"-h"}, help_err() + full, true},
-		{"full, many blocks",
-		 out_to::dev_full,
-		 {"-" + std::string(20000, 'i')},
-		 full,
-		 true},
+		{"full, many blocks", out_to::dev_full, {many_i}, full, true},
 		{"full, a line past a block", out_to::dev_full, long_line().args, full, false},
 		{"closed", out_to::closed, {"-i"}, closed, true},
 		{"closed, help", out_to::closed, {"-h"}, help_err() + closed, true},
@@ -660,8 +694,8 @@ TEST(Cli, HalfShutSocket)
 			EXPECT_TRUE(big().out.compare(0, r.out.size(), r.out) == 0);
 			/* A second's poll, and a margin for a loaded machine or valgrind. */
 			EXPECT_LE(r.wait.wall_ms, under_valgrind() ? 6000 : 3000);
-			printf("ended %.0f ms after the shut, with %.1f ms of CPU\n", r.wait.wall_ms,
-			       r.wait.cpu_ms);
+			printf("ended %.0f ms after the shut, with %.1f ms of CPU\n",
+			       r.wait.wall_ms, r.wait.cpu_ms);
 			EXPECT_LE(r.wait.cpu_ms, 10 + r.wait.wall_ms * 0.05);
 		}
 }
@@ -1016,6 +1050,8 @@ TEST(Cli, WritePath)
 		outcome r = run(big().args, o);
 		EXPECT_FALSE(r.killed);
 		expect_output(r, big().out, c.prefix, "Input/output error");
+		/* Short, or the pattern below would take the stack: a byte a write, say. */
+		ASSERT_LE(r.trace.size(), 4096u) << r.trace.substr(0, 200);
 		EXPECT_TRUE(std::regex_match(r.trace, std::regex(c.trace))) << r.trace;
 	}
 }

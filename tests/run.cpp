@@ -230,7 +230,12 @@ drain(pid_t pid, int outfd, int errfd, int &holder, const run_opts &o, outcome &
 	std::string *dst[2] = {&r.out, &r.err};
 	int open = (outfd >= 0) + (errfd >= 0);
 	char buf[65536];
-	double deadline = now_ms() + o.deadline_s * 1000.0;
+	unsigned limit_s = o.deadline_s;
+	if (limit_s == 0)
+		limit_s = static_cast<unsigned>(atoi(env_or("PELMARK_DEADLINE_S", "0")));
+	if (limit_s == 0)
+		limit_s = under_valgrind() || !runner().empty() ? 300 : 60;
+	double deadline = now_ms() + limit_s * 1000.0;
 
 	if (o.shutdown != shut::none && outfd >= 0) {
 		shut_when_full(pid, outfd, holder, o, seen, deadline);

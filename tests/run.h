@@ -68,9 +68,11 @@ struct run_opts {
 	/* Through the preloaded faults, what the run's writes, polls and
 	 * sleeps were (outcome::trace). */
 	bool trace = false;
-	/* A run still going after this long is killed, so that a hang fails
-	 * its test instead of the whole suite's time. */
-	unsigned deadline_s = 300;
+	/* A run still going after this many seconds is killed, so that a hang
+	 * fails its test instead of taking the whole suite's time; 0 is
+	 * PELMARK_DEADLINE_S from the environment, or a minute, or five under
+	 * valgrind or an emulator. */
+	unsigned deadline_s = 0;
 };
 
 /* What the tool did while it was watched: wall and CPU time, and how often

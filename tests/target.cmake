@@ -83,7 +83,12 @@ foreach(t cli limits)
 endforeach()
 
 # The first wine process starts a wineserver that holds the test's output
-# pipes open for seconds after the process has gone.  One server, started
+# pipes open for seconds after the process has gone.  A copy of the tool
+# named pelmark-heap.exe has its heap checked at every allocation, with a
+# tail after each block (its GlobalFlag: tail and free checks, parameters,
+# everything), and the suite shows the heap's errors, so that a write past
+# a block fails the run that made it; a check of everything at every
+# allocation is too slow for the whole suite.  One server, started
 # first with no pipe of ours and kept for the whole run, spares each run
 # that wait, and one boot of the prefix spares racing shards.
 if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
@@ -91,7 +96,9 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
 		prefix=${WINEPREFIX:-$HOME/.wine}
 		wineserver -k 2>/dev/null
 		mkdir -p "$prefix" || exit 1
-		wineserver -p60 </dev/null >/dev/null 2>&1 && wineboot -i </dev/null >/dev/null 2>&1
+		wineserver -p60 </dev/null >/dev/null 2>&1 && wineboot -i </dev/null >/dev/null 2>&1 &&
+		wine reg add "HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Image File Execution Options\\pelmark-heap.exe" \
+			/v GlobalFlag /t REG_DWORD /d 0xf0 /f </dev/null >/dev/null 2>&1
 	]])
 	add_test(NAME emulator.stop COMMAND wineserver -k)
 	# A redirect in cmd.exe, as the README gives it for Windows.
