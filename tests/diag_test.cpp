@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "pelmark.h"
 
@@ -38,8 +39,11 @@ TEST(WriteReason, SameWordsEverywhere)
 // outside the table keeps the C library's text.
 TEST(WriteReason, GlibcAgrees)
 {
-	for (int err = 1; err < 140; err++)
-		EXPECT_STREQ(write_reason(err), strerror(err)) << err;
+	/* Copied at once: glibc frees the text of an unknown error at the next call. */
+	for (int err = 1; err < 140; err++) {
+		std::string ours = write_reason(err);
+		EXPECT_EQ(ours, std::string(strerror(err))) << err;
+	}
 }
 #endif
 
