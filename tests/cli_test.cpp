@@ -296,6 +296,30 @@ TEST(Cli, NoArguments)
 	EXPECT_EQ(r.err, help_err());
 }
 
+// A copy of the binary under test, by another name, in dir.
+std::string
+copy_of_tool(const char *dir, const std::string &name)
+{
+	std::string copy = std::string(dir) + "/" + name;
+	{
+		std::ifstream in(tool_path(), std::ios::binary);
+		std::ofstream out(copy, std::ios::binary);
+		out << in.rdbuf();
+	}
+	chmod(copy.c_str(), 0755);
+	return copy;
+}
+
+// Whether a row of a table runs here; one left out on Windows is named.
+bool
+runs_here(bool on_windows_too, const char *name)
+{
+	if (!on_windows() || on_windows_too)
+		return true;
+	printf("not on Windows: %s\n", name);
+	return false;
+}
+
 // The synopsis names the tool exactly as it was invoked.
 TEST(Cli, InvocationNameAsGiven)
 {
@@ -319,13 +343,7 @@ TEST(Cli, OneNameInEveryLine)
 	char dir[] = "/tmp/pelmark-name-XXXXXX";
 	ASSERT_NE(mkdtemp(dir), nullptr);
 	std::string copy =
-		std::string(dir) + (on_windows() ? "/p\xc3\xa9lmark.exe" : "/p\xc3\xa9lmark");
-	{
-		std::ifstream in(tool_path(), std::ios::binary);
-		std::ofstream out(copy, std::ios::binary);
-		out << in.rdbuf();
-	}
-	chmod(copy.c_str(), 0755);
+		copy_of_tool(dir, on_windows() ? "p\xc3\xa9lmark.exe" : "p\xc3\xa9lmark");
 	run_opts o;
 	o.bin = copy.c_str();
 	outcome r = run({"-x"}, o);
@@ -385,12 +403,7 @@ TEST(Cli, WordsWithinTheirBlocksWin)
 		GTEST_SKIP() << "for Windows, whose start converts the wide command line";
 	char dir[] = "/tmp/pelmark-heap-XXXXXX";
 	ASSERT_NE(mkdtemp(dir), nullptr);
-	std::string copy = std::string(dir) + "/pelmark-heap.exe";
-	{
-		std::ifstream in(tool_path(), std::ios::binary);
-		std::ofstream out(copy, std::ios::binary);
-		out << in.rdbuf();
-	}
+	std::string copy = copy_of_tool(dir, "pelmark-heap.exe");
 	const struct {
 		std::vector<std::string> args;
 		std::string out;
@@ -651,10 +664,8 @@ TEST(Cli, OutputFailureIsReported)
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.name);
-		if (on_windows() && !c.on_windows) {
-			printf("not on Windows: %s\n", c.name);
+		if (!runs_here(c.on_windows, c.name))
 			continue;
-		}
 		run_opts o;
 		o.out = c.where;
 		outcome r = run(c.args, o);
@@ -828,10 +839,8 @@ TEST(Cli, WriteFaults)
 		for (bool nonblock : {false, true}) {
 			SCOPED_TRACE(std::string(c.fault) +
 				     (nonblock ? " non-blocking" : " blocking"));
-			if (on_windows() && !c.on_windows) {
-				printf("not on Windows: %s\n", c.fault);
+			if (!runs_here(c.on_windows, c.fault))
 				continue;
-			}
 			run_opts o;
 			o.nonblock = nonblock;
 			std::string f = c.fault;
@@ -934,10 +943,8 @@ TEST(Cli, WaitSleepsUnderFaults)
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.name);
-		if (on_windows() && !c.on_windows) {
-			printf("not on Windows: %s\n", c.name);
+		if (!runs_here(c.on_windows, c.name))
 			continue;
-		}
 		run_opts o;
 		o.nonblock = c.away_ms > 0;
 		o.away_ms = c.away_ms;
