@@ -644,8 +644,7 @@ TEST(Cli, OutputFailureIsReported)
 		out_to where;
 		std::vector<std::string> args;
 		std::string err;
-		bool on_windows; /* which has no memfd, socket or terminal, and a short command line
-				  */
+		bool on_windows; /* no memfd, socket or terminal there, and a short command line */
 	} cases[] = {
 		{"full", out_to::dev_full, {"-i"}, full, true},
 		{"full, help", out_to::dev_full, {"-h"}, help_err() + full, true},

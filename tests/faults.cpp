@@ -43,7 +43,8 @@ void *__libc_realloc(void *, size_t);
 }
 
 static unsigned long seen, fail_at;
-static uintptr_t code_lo, code_hi = 1; /* the tool's own code */
+static bool looked;
+static uintptr_t code_lo, code_hi; /* the tool's own code */
 
 static int
 find_tool(dl_phdr_info *info, size_t, void *)
@@ -61,10 +62,10 @@ find_tool(dl_phdr_info *info, size_t, void *)
 static bool
 fails(void *caller)
 {
-	if (code_lo == 0 && code_hi == 1) {
+	if (!looked) {
+		looked = true;
 		const char *s = getenv("PELMARK_FAIL_AT");
 		fail_at = s != nullptr ? strtoul(s, nullptr, 10) : 0;
-		code_hi = 0;
 		dl_iterate_phdr(find_tool, nullptr);
 	}
 	auto at = reinterpret_cast<uintptr_t>(caller);
@@ -120,15 +121,24 @@ report()
 static char trace[1 << 16];
 static size_t traced;
 
-/* A word of the trace: its letters, and a number if n is not negative. */
+/* A word of the trace: its letters, and a number if n is not negative.
+ * errno is left as it was, for the tool to read. */
 static void
 note(const char *word, long n = -1)
 {
-	if (traced + 32 >= sizeof trace)
-		return;
-	int k = n >= 0 ? snprintf(trace + traced, 32, "%s%ld ", word, n)
-		       : snprintf(trace + traced, 32, "%s ", word);
-	traced += static_cast<size_t>(k);
+	int e = errno;
+	if (traced + 32 < sizeof trace)
+		traced +=
+			static_cast<size_t>(n >= 0 ? snprintf(trace + traced, 32, "%s%ld ", word, n)
+						   : snprintf(trace + traced, 32, "%s ", word));
+	errno = e;
+}
+
+/* The word of a write's result w, with errno err where it failed. */
+static const char *
+write_word(long w, int err)
+{
+	return w > 0 ? "w" : w == 0 ? "z" : err == EAGAIN ? "a" : err == EINTR ? "i" : "e";
 }
 
 __attribute__((destructor)) static void
@@ -182,11 +192,9 @@ write(int fd, const void *p, size_t n)
 		read_io();
 	if (fd == 1 && io.writes) {
 		if (io.written >= io.at && io.write_faults.take()) {
-			if (io.err == 0) {
-				note("z");
+			note(write_word(io.err == 0 ? 0 : -1, io.err));
+			if (io.err == 0)
 				return 0;
-			}
-			note(io.err == EAGAIN ? "a" : io.err == EINTR ? "i" : "e");
 			errno = io.err;
 			return -1;
 		}
@@ -197,11 +205,8 @@ write(int fd, const void *p, size_t n)
 			n = 100;
 	}
 	long w = syscall(SYS_write, fd, p, n);
-	if (fd == 1) {
-		int e = errno;
-		note(w > 0 ? "w" : w == 0 ? "z" : e == EAGAIN ? "a" : e == EINTR ? "i" : "e");
-		errno = e;
-	}
+	if (fd == 1)
+		note(write_word(w, errno));
 	if (fd == 1 && w > 0)
 		io.written += static_cast<unsigned long>(w);
 	return w;
@@ -221,11 +226,8 @@ poll(pollfd *fds, nfds_t n, int timeout)
 	timespec t = {timeout / 1000, timeout % 1000 * 1000000L};
 	int r = static_cast<int>(
 		syscall(SYS_ppoll, fds, n, timeout < 0 ? nullptr : &t, nullptr, 0));
-	if (ours) {
-		int e = errno;
+	if (ours)
 		note(r > 0 ? "pr" : r == 0 ? "pt" : "pf", timeout);
-		errno = e;
-	}
 	return r;
 }
 
