@@ -102,20 +102,27 @@ realloc(void *p, size_t n)
 	return __libc_realloc(p, n);
 }
 
-__attribute__((destructor)) static void
-report()
+/* At exit, n bytes from p into the file that the variable var names, if any. */
+static void
+save(const char *var, const char *p, size_t n)
 {
-	const char *path = getenv("PELMARK_ALLOC_COUNT");
+	const char *path = getenv(var);
 	if (path == nullptr)
 		return;
 	int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
 	if (fd < 0)
 		return;
+	if (syscall(SYS_write, fd, p, n) < 0)
+		n = 0;
+	syscall(SYS_close, fd);
+}
+
+__attribute__((destructor)) static void
+report()
+{
 	char buf[32];
 	int n = snprintf(buf, sizeof buf, "%lu\n", seen);
-	if (write(fd, buf, static_cast<size_t>(n)) < 0)
-		n = 0;
-	close(fd);
+	save("PELMARK_ALLOC_COUNT", buf, static_cast<size_t>(n));
 }
 
 static char trace[1 << 16];
@@ -144,15 +151,7 @@ write_word(long w, int err)
 __attribute__((destructor)) static void
 write_trace()
 {
-	const char *path = getenv("PELMARK_IO_TRACE");
-	if (path == nullptr)
-		return;
-	int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
-	if (fd < 0)
-		return;
-	if (syscall(SYS_write, fd, trace, traced) < 0)
-		traced = 0;
-	syscall(SYS_close, fd);
+	save("PELMARK_IO_TRACE", trace, traced);
 }
 
 static struct {
