@@ -12,3 +12,5 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -nodefaultlibs")
 set(CMAKE_CXX_STANDARD_LIBRARIES "-Wl,--start-group -lc -lgcc -lgcc_eh -Wl,--end-group")
 # Only what runs on this machine as it is: no emulator, no C++ unit tests.
 set(PELMARK_UNIT_TESTS OFF CACHE BOOL "")
+# The tests learn which C library's own stream writes the parser's line.
+set(PELMARK_LIBC musl CACHE STRING "")

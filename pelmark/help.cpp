@@ -1,6 +1,4 @@
 /* SPDX-License-Identifier: MIT */
-#include <stdio.h>
-
 #include "pelmark.h"
 
 /*
@@ -29,13 +27,16 @@ const help_row help_table[] = {
 void
 usage(const char *name)
 {
-	fprintf(stderr, "%s [h?imarspldetfz]*\n", name);
+	err_text(name);
+	err_text(" [h?imarspldetfz]*\n");
+	err_send();
 }
 
 /*
  * The paragraph alone goes to standard output; the rest is on standard
  * error.  A terminal that shows both must show the paragraph between the
- * synopsis and the rows, so it is sent before the rows are written.
+ * synopsis and the rows, so each piece is sent before the next is
+ * gathered; the rows go out together.
  */
 void
 help(const char *name)
@@ -46,7 +47,14 @@ help(const char *name)
 		 "their corresponding options were provided.  Repeated options "
 		 "will result in repeated messages.\n");
 	out_send();
-	for (const help_row *r = help_table; r->letter != NULL; r++)
-		fprintf(stderr, "\t-%s %s\t%s\n", r->letter, r->arg != NULL ? r->arg : "\t",
-			r->desc);
+	for (const help_row *r = help_table; r->letter != NULL; r++) {
+		err_text("\t-");
+		err_text(r->letter);
+		err_text(" ");
+		err_text(r->arg != NULL ? r->arg : "\t");
+		err_text("\t");
+		err_text(r->desc);
+		err_text("\n");
+	}
+	err_send();
 }

@@ -15,7 +15,8 @@ const char *const optstring = options + 1;
 /*
  * A run that would succeed must not report success when its G-code never
  * reached the disk or the pipe: the file would be sent to a machine as if
- * it were whole.
+ * it were whole.  Nor when what it had to say on standard error (the help)
+ * did not arrive.
  */
 static int
 finish(void)
@@ -24,15 +25,14 @@ finish(void)
 
 	if (err != 0)
 		write_failed(err);
-	return err != 0;
+	return err_flush() != 0 || err != 0;
 }
 
-/* The run already fails, so a paragraph that could not be written adds nothing. */
+/* The run already fails, so help that could not be written adds nothing. */
 static int
 refuse(const char *name)
 {
 	help(name);
-	out_flush();
 	return 1;
 }
 

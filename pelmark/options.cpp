@@ -3,8 +3,10 @@
  * The options are read with the GNU conventions on every system.  glibc's
  * getopt permutes and reads POSIXLY_CORRECT itself.  Elsewhere (musl, the
  * BSDs, macOS, mingw-w64) plain getopt stops at the first operand, but
- * getopt_long with no long options follows the GNU conventions; a leading
- * "+" asks it to stop at the first operand.
+ * getopt_long follows the GNU conventions; a leading "+" asks it to stop
+ * at the first operand.  Given no table of long options at all, it reads a
+ * word that begins with "--" as glibc does, as options of which the first
+ * is "-", so that its line names that letter and not the word.
  */
 #include "platform.h"
 
@@ -18,11 +20,10 @@ next_option(int argc, char *argv[], const char *plus_opts)
 int
 next_option(int argc, char *argv[], const char *plus_opts)
 {
-	static const struct option none[] = {{NULL, 0, NULL, 0}};
 	static int posix = -1; /* the environment does not change during a run */
 
 	if (posix < 0)
 		posix = posixly_correct();
-	return getopt_long(argc, argv, posix ? plus_opts : plus_opts + 1, none, NULL);
+	return getopt_long(argc, argv, posix ? plus_opts : plus_opts + 1, NULL, NULL);
 }
 #endif

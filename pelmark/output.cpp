@@ -5,25 +5,32 @@
 #include "platform.h"
 
 /*
- * A plain stdout drops a block whose write failed, or would have blocked,
- * and goes on with the next one, so a reader could get G-code with lines
- * missing or spliced together.  Here every block goes out through drain,
- * which waits out a descriptor that is full and non-blocking, whenever and
- * by whomever it was made so, and writes nothing after the first failed
- * write: the reader has the whole output or an exact prefix of it.  The
- * blocks are the tool's own, so standard output needs no allocation and
- * no stream.
+ * A plain stdio stream drops a block whose write failed, or would have
+ * blocked, and goes on with the next one, so a reader could get G-code
+ * with lines missing or spliced together, or lose a diagnostic.  Here both
+ * streams go out through drain, which waits out a descriptor that is full
+ * and non-blocking, whenever and by whomever it was made so, and writes
+ * nothing to a stream after its first failed write: its reader has the
+ * whole text or an exact prefix of it.  The blocks are the tool's own, so
+ * neither stream needs an allocation or a FILE.
  */
-static int failed; /* the failing write's errno */
-static char block[64 * 1024];
-static size_t used;
+struct stream {
+	int fd;
+	char *block;
+	size_t size, used;
+	int failed; /* the failing write's errno */
+};
+
+static char out_block[64 * 1024], err_block[4 * 1024];
+static stream out = {1, out_block, sizeof out_block, 0, 0};
+static stream err = {2, err_block, sizeof err_block, 0, 0};
 
 /* The first failure is the one to report, always with a reason. */
 static void
-fail(int err)
+fail(stream &s, int e)
 {
-	if (!failed)
-		failed = err != 0 ? err : EIO;
+	if (!s.failed)
+		s.failed = e != 0 ? e : EIO;
 }
 
 /*
@@ -34,13 +41,13 @@ fail(int err)
 enum { zero_writes = 16 };
 
 static void
-drain(const char *p, size_t n)
+drain(stream &s, const char *p, size_t n)
 {
 	size_t done = 0;
 	unsigned stalls = 0, zeros = 0; /* writes in a row that took nothing */
 
-	while (done < n && !failed) {
-		long w = sys_write(1, p + done, n - done);
+	while (done < n && !s.failed) {
+		long w = sys_write(s.fd, p + done, n - done);
 		if (w > 0) {
 			done += static_cast<size_t>(w);
 			stalls = zeros = 0;
@@ -48,11 +55,18 @@ drain(const char *p, size_t n)
 			continue;
 		} else if ((w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) ||
 			   (w == 0 && ++zeros < zero_writes)) {
-			wait_writable(1, ++stalls);
+			wait_writable(s.fd, ++stalls);
 		} else {
-			fail(w < 0 ? errno : EIO);
+			fail(s, w < 0 ? errno : EIO);
 		}
 	}
+}
+
+static void
+send(stream &s)
+{
+	drain(s, s.block, s.used);
+	s.used = 0;
 }
 
 /*
@@ -60,40 +74,72 @@ drain(const char *p, size_t n)
  * dynamic loader to bind at every start, which costs more than all the
  * copying of a usual run.
  */
+static void
+put(stream &s, const char *text)
+{
+	for (const char *p = text; *p != '\0'; p++) {
+		if (s.used == s.size)
+			send(s);
+		s.block[s.used++] = *p;
+	}
+}
+
 void
 out_text(const char *text)
 {
-	for (const char *p = text; *p != '\0'; p++) {
-		if (used == sizeof block) {
-			drain(block, used);
-			used = 0;
-		}
-		block[used++] = *p;
-	}
+	put(out, text);
 }
 
 void
 out_line(const char *text)
 {
-	out_text(text);
-	out_text("\r\n");
+	put(out, text);
+	put(out, "\r\n");
 }
 
 void
 out_send(void)
 {
-	drain(block, used);
-	used = 0;
+	send(out);
 }
 
 int
 out_flush(void)
 {
-	out_send();
+	send(out);
 	/* A file system may report a failed write only when it is closed. */
-	if (!failed && sys_close(1) != 0 && errno != EINTR)
-		fail(errno);
-	int f = failed;
-	failed = 0;
+	if (!out.failed && sys_close(1) != 0 && errno != EINTR)
+		fail(out, errno);
+	int f = out.failed;
+	out.failed = 0;
+	return f;
+}
+
+void
+err_text(const char *text)
+{
+	put(err, text);
+}
+
+void
+err_send(void)
+{
+	send(err);
+}
+
+bool
+err_write(const char *p, size_t n)
+{
+	send(err);
+	drain(err, p, n);
+	return !err.failed;
+}
+
+int
+err_flush(void)
+{
+	send(err);
+	int f = err.failed;
+	err.failed = 0;
 	return f;
 }

@@ -2,6 +2,8 @@
 #ifndef PELMARK_H
 #define PELMARK_H
 
+#include <stddef.h>
+
 /* One message: a line of G-code without its line end. */
 struct gcode_node {
 	const char *text; /* not owned: fixed texts are shared by nodes */
@@ -59,17 +61,26 @@ void write_failed(int err);        /* standard output could not be written, for 
 const char *write_reason(int err); /* the text for err, the same on every system */
 
 /*
- * Standard output (output.cpp): gathered into large blocks, and written
- * whole or up to the first failed write, never past it.  out_line adds the
- * line end.  out_send writes what is gathered now, as a terminal's stream
- * would at a line end; a failure is kept for out_flush.  out_flush ends the
- * output and is the last call of a run, made once: it sends what is left,
- * closes descriptor 1 and returns 0 or the errno of the write that failed,
- * leaving the output as new for a test that runs the tool again in-process.
+ * Standard output and standard error (output.cpp): gathered into blocks of
+ * the tool's own, and written whole or up to a stream's first failed
+ * write, never past it.  out_line adds the line end.  out_send writes what
+ * is gathered now, as a terminal's stream would at a line end; a failure
+ * is kept for out_flush.  out_flush ends the output and is the last call
+ * of a run, made once: it sends what is left, closes descriptor 1 and
+ * returns 0 or the errno of the write that failed, leaving the output as
+ * new for a test that runs the tool again in-process.  The err_ calls do
+ * the same for standard error, which is sent after each whole line or
+ * piece of the help, and never closed; err_write sends a text at once, for
+ * the C library's own stream (posix.cpp), and says whether all of
+ * standard error has arrived so far.
  */
 void out_text(const char *text);
 void out_line(const char *text);
 void out_send(void);
 int out_flush(void);
+void err_text(const char *text);
+void err_send(void);
+bool err_write(const char *p, size_t n);
+int err_flush(void);
 
 #endif

@@ -74,18 +74,23 @@ posixly_correct(void)
 
 /*
  * A pipe in PIPE_NOWAIT mode takes nothing when it is full, and says no
- * more: that is a reader that has not caught up, to be waited for.  A
- * write that takes nothing from anything else is the device failing.
+ * more: that is a reader that has not caught up, to be waited for.  So is
+ * a pipe whose mode cannot be read, as from the server end of an outbound
+ * pipe, which may not read its own state.  A write that takes nothing from
+ * a pipe known to be in wait mode, or from anything else, is the device
+ * failing.
  */
 static bool
-nowait_pipe(HANDLE h)
+may_be_nowait(HANDLE h)
 {
 	DWORD state = 0;
 
 	return GetFileType(h) == FILE_TYPE_PIPE &&
-	       GetNamedPipeHandleStateW(h, &state, NULL, NULL, NULL, NULL, 0) &&
-	       (state & PIPE_NOWAIT) != 0;
+	       (!GetNamedPipeHandleStateW(h, &state, NULL, NULL, NULL, NULL, 0) ||
+		(state & PIPE_NOWAIT) != 0);
 }
+
+static bool waiting_for_reader; /* the last write met a full no-wait pipe */
 
 /*
  * The system's own call, so that its error is read at once: the runtime's
@@ -103,7 +108,8 @@ sys_write(int fd, const char *p, size_t n)
 		return -1;
 	}
 	if (WriteFile(h, p, n > 1u << 30 ? 1u << 30 : static_cast<DWORD>(n), &w, NULL)) {
-		if (w == 0 && n > 0 && nowait_pipe(h)) {
+		waiting_for_reader = w == 0 && n > 0 && may_be_nowait(h);
+		if (waiting_for_reader) {
 			errno = EAGAIN;
 			return -1;
 		}
@@ -138,9 +144,15 @@ sys_close(int fd)
 	return _close(fd);
 }
 
-/* No call waits for room in a pipe, so the wait is a sleep. */
+/*
+ * No call waits for room in a pipe, so the wait is a sleep.  A reader of a
+ * no-wait pipe may stay away for minutes, so its naps double on to half a
+ * second: some two rounds a second after the first, each served within
+ * half a second of the reader's return.  A device that takes nothing has
+ * the short naps, and is given up on within a few tenths of a second.
+ */
 void
 wait_writable(int, unsigned stalls)
 {
-	Sleep(nap_ms(stalls));
+	Sleep(waiting_for_reader ? (stalls < 10 ? 1u << (stalls - 1) : 500u) : nap_ms(stalls));
 }

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <regex>
 
@@ -62,6 +64,22 @@ TEST_P(Cli, Bytes)
 {
 	const cli_case &c = GetParam();
 	outcome r = run(c.args);
+	EXPECT_EQ(r.signal, 0);
+	EXPECT_EQ(r.status, c.status);
+	EXPECT_EQ(r.out, c.out);
+	EXPECT_EQ(r.err, c.err);
+}
+
+// The same with standard error a full non-blocking pipe whose reader comes
+// back once the tool waits: every diagnostic and the help arrive whole.
+TEST_P(Cli, BytesThroughFullStderr)
+{
+	if (on_windows())
+		GTEST_SKIP() << "a non-blocking pipe is a POSIX one";
+	const cli_case &c = GetParam();
+	run_opts o;
+	o.err_full = true;
+	outcome r = run(c.args, o);
 	EXPECT_EQ(r.signal, 0);
 	EXPECT_EQ(r.status, c.status);
 	EXPECT_EQ(r.out, c.out);
@@ -310,6 +328,24 @@ copy_of_tool(const char *dir, const std::string &name)
 	return copy;
 }
 
+// Whether the parser's own line goes through the C library's stderr, which
+// drops it where the descriptor refuses it: outside glibc.
+bool
+parser_line_lost()
+{
+	const char *libc = getenv("PELMARK_LIBC");
+	return on_windows() || (libc != nullptr && strcmp(libc, "musl") == 0);
+}
+
+// The wine path of a program of this machine.
+std::string
+windows_path(const std::string &p)
+{
+	std::string w = "Z:" + p;
+	std::replace(w.begin(), w.end(), '/', '\\');
+	return w;
+}
+
 // Whether a row of a table runs here; one left out on Windows is named.
 bool
 runs_here(bool on_windows_too, const char *name)
@@ -444,16 +480,25 @@ class Parser : public testing::TestWithParam<parser_case>
 {
 };
 
-TEST_P(Parser, DiagnosticThenHelp)
+/* The parser's line, which the help text follows. */
+std::string
+parser_line(const outcome &r)
 {
-	const parser_case &c = GetParam();
-	outcome r = run(c.args);
 	EXPECT_EQ(r.status, 1);
 	EXPECT_EQ(r.out, paragraph);
 	std::string help = help_err();
-	ASSERT_GT(r.err.size(), help.size());
-	std::string diag = r.err.substr(0, r.err.size() - help.size());
-	EXPECT_EQ(r.err.substr(diag.size()), help);
+	EXPECT_GE(r.err.size(), help.size());
+	if (r.err.size() < help.size())
+		return r.err;
+	EXPECT_EQ(r.err.substr(r.err.size() - help.size()), help);
+	return r.err.substr(0, r.err.size() - help.size());
+}
+
+TEST_P(Parser, DiagnosticThenHelp)
+{
+	const parser_case &c = GetParam();
+	std::string diag = parser_line(run(c.args));
+	ASSERT_FALSE(diag.empty());
 	EXPECT_EQ(diag.rfind(tool_name() + ": ", 0), 0u) << diag;
 	/* The line ends in the letter, as glibc, musl or mingw-w64 names it. */
 	EXPECT_TRUE(std::any_of(c.letter.begin(), c.letter.end(), [&](const std::string &l) {
@@ -467,6 +512,25 @@ TEST_P(Parser, DiagnosticThenHelp)
 	EXPECT_EQ(diag.find('\n'), diag.size() - 1) << diag;
 }
 
+// Standard error full and non-blocking, its reader back once the tool
+// waits: the help arrives whole after the parser's line, which glibc's
+// parser writes through the tool's own stream; musl's writes it through
+// its own, which drops it.
+TEST_P(Parser, DiagnosticThenHelpThroughFullStderr)
+{
+	if (on_windows())
+		GTEST_SKIP() << "a non-blocking pipe is a POSIX one";
+	run_opts o;
+	o.err_full = true;
+	outcome r = run(GetParam().args, o);
+	std::string diag = parser_line(r);
+	outcome plain = run(GetParam().args);
+	if (parser_line_lost())
+		EXPECT_EQ(diag, "");
+	else
+		EXPECT_EQ(diag, parser_line(plain));
+}
+
 INSTANTIATE_TEST_SUITE_P(
 	Parser, Parser,
 	testing::ValuesIn(std::vector<parser_case>{
@@ -477,8 +541,12 @@ INSTANTIATE_TEST_SUITE_P(
 		{"missing_arg_after_valid", {"-i", "-p", "1:2:3", "-z"}, {"z"}},
 		{"missing_arg_after_operand", {"foo", "-s"}, {"s"}},
 		{"unknown_after_operand", {"foo", "-x"}, {"x"}},
-		/* glibc reads "--help" as options "-", "h"...; others as a long option */
-		{"long_option", {"--help"}, {"-", "help"}},
+		/* There are no long options: the second "-" is the letter refused. */
+		{"long_option", {"--help"}, {"-"}},
+		{"long_known_letter", {"--i"}, {"-"}},
+		{"long_argument_letter", {"--s"}, {"-"}},
+		{"long_unknown_letter", {"--x"}, {"-"}},
+		{"three_dashes", {"---i"}, {"-"}},
 		{"colon", {"-:"}, {":"}},
 		{"in_group", {"-iqa"}, {"q"}},
 		{"non_ascii", {"-\u00e9"}, {"\xc3"}},
@@ -675,6 +743,151 @@ TEST(Cli, OutputFailureIsReported)
 	}
 }
 
+// The same failures with standard error a full non-blocking pipe whose
+// reader comes back once the tool waits: the line arrives whole.
+TEST(Cli, OutputFailureIsReportedThroughFullStderr)
+{
+	if (on_windows())
+		GTEST_SKIP() << "a non-blocking pipe is a POSIX one";
+	for (const auto &[where, reason] : {std::pair{out_to::dev_full, "No space left on device"},
+					    std::pair{out_to::closed, "Bad file descriptor"}}) {
+		SCOPED_TRACE(reason);
+		run_opts o;
+		o.out = where;
+		o.err_full = true;
+		outcome r = run({"-h"}, o);
+		EXPECT_EQ(r.status, 1);
+		EXPECT_EQ(r.err, help_err() + write_error(reason));
+	}
+}
+
+// Both streams on one pipe, full and non-blocking as another program may
+// have left a terminal's: the help still reads in its order, after what
+// the pipe held.
+TEST(Cli, HelpOnFullSharedPipe)
+{
+	if (on_windows())
+		GTEST_SKIP() << "a non-blocking pipe is a POSIX one";
+	run_opts o;
+	o.out = out_to::shared_pipe;
+	o.err_full = true;
+	for (const auto &args : std::vector<std::vector<std::string>>{{"-h"}, {}}) {
+		SCOPED_TRACE(args.empty() ? "no arguments" : args[0]);
+		outcome r = run(args, o);
+		EXPECT_EQ(r.status, args.empty() ? 1 : 0);
+		EXPECT_EQ(r.out, tool_name() + " [h?imarspldetfz]*\n" + paragraph + rows);
+	}
+}
+
+// Standard error that cannot be written at all: a run that had something
+// to say there (the help) does not end with status 0, a run with nothing
+// to say there is not affected, and a run that fails keeps its status.
+TEST(Cli, StderrFails)
+{
+	if (under_valgrind())
+		GTEST_SKIP() << "valgrind needs its standard error";
+	const struct {
+		const char *name;
+		err_to err;
+		out_to out;
+		std::vector<std::string> args;
+		std::string want;
+		int status;
+	} cases[] = {
+		{"help, full", err_to::dev_full, out_to::pipe, {"-h"}, paragraph, 1},
+		{"help, closed", err_to::closed, out_to::pipe, {"-h"}, paragraph, 1},
+		{"G-code, full", err_to::dev_full, out_to::pipe, {"-i"}, gc({"G20"}), 0},
+		{"G-code, closed", err_to::closed, out_to::pipe, {"-i"}, gc({"G20"}), 0},
+		{"a rejected argument", err_to::dev_full, out_to::pipe, {"-i", "-s", "x"}, "", 1},
+		{"a refused option", err_to::dev_full, out_to::pipe, {"-x"}, paragraph, 1},
+		{"no arguments", err_to::closed, out_to::pipe, {}, paragraph, 1},
+		{"standard output full too", err_to::dev_full, out_to::dev_full, {"-i"}, "", 1},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		run_opts o;
+		o.err = c.err;
+		o.out = c.out;
+		outcome r = run(c.args, o);
+		EXPECT_EQ(r.signal, 0);
+		EXPECT_EQ(r.status, c.status);
+		EXPECT_EQ(r.out, c.want);
+	}
+}
+
+// A write to standard error that fails ends what the run says there, even
+// where the next write would go through, so no line is spliced or written
+// twice; one that is interrupted, would block or takes nothing a few times
+// is only tried again.
+TEST(Cli, StderrWriteFaults)
+{
+	/* On Windows the faults come with a build of the tool of its own name. */
+	const char *faults = getenv("PELMARK_FAULTS_BIN");
+	const std::string help =
+		help_err(on_windows() && faults != nullptr ? windows_path(faults) : tool_name());
+	const struct {
+		const char *fault;
+		size_t prefix;   /* SIZE_MAX for the whole help and status 0 */
+		bool on_windows; /* which has no interrupted write */
+	} cases[] = {
+		{"0:5", 0, true},
+		{"10:5:once", 10, true},
+		{"10:28:once", 10, true},
+		{"10:11:8", SIZE_MAX, true},
+		{"10:4:once", SIZE_MAX, false},
+		{"10:0:15", SIZE_MAX, true},
+		{"10:0:16", 10, true},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.fault);
+		if (!runs_here(c.on_windows, c.fault))
+			continue;
+		run_opts o;
+		if (!with_faults(o, {"PELMARK_WRITE_FD=2",
+				     std::string("PELMARK_WRITE_FAIL=") + c.fault}))
+			GTEST_SKIP() << "the binary can take no fault";
+		outcome r = run({"-h"}, o);
+		EXPECT_EQ(r.signal, 0);
+		EXPECT_EQ(r.status, c.prefix == SIZE_MAX ? 0 : 1);
+		EXPECT_EQ(r.out, paragraph);
+		EXPECT_EQ(r.err, help.substr(0, c.prefix));
+	}
+}
+
+// Every number a failed write can bring, injected into the first write,
+// reads as glibc words it, whatever C library the binary has: a known
+// error in its words, any other as "Unknown error N".  An interrupted or
+// would-block write is only tried again.
+TEST(Cli, EveryReason)
+{
+	const char *runner = getenv("PELMARK_RUNNER");
+	if (on_windows() || under_valgrind() || (runner != nullptr && *runner != '\0'))
+		GTEST_SKIP() << "strace sees the tool's own system calls only when it runs here";
+	const char *strace = "/usr/bin/strace";
+	if (access(strace, X_OK) != 0)
+		GTEST_SKIP() << "no strace";
+	std::vector<int> errs;
+	for (int e = 1; e <= 140; e++)
+		errs.push_back(e);
+	errs.insert(errs.end(), {200, 512, 4095});
+	for (int e : errs) {
+		SCOPED_TRACE(e);
+		run_opts o;
+		o.bin = strace;
+		outcome r = run({"-qq", "-o", "/dev/null", "-e", "trace=write", "-e",
+				 "inject=write:error=" + std::to_string(e) + ":when=1", tool_path(),
+				 "-i"},
+				o);
+		if (e == EINTR || e == EAGAIN) {
+			expect_output(r, gc({"G20"}), SIZE_MAX, nullptr);
+		} else {
+			/* Copied at once: glibc frees an unknown error's text at its next call. */
+			std::string reason = strerror(e);
+			expect_output(r, gc({"G20"}), 0, reason.c_str());
+		}
+	}
+}
+
 // A non-blocking UNIX socket that is full, and whose reading side is shut
 // while the tool waits: poll never says so, but the next write fails at
 // once.  The tool must try it within a second or so, and end with an exact
@@ -763,7 +976,7 @@ TEST(Cli, SlowReader)
 		o.nonblock = c.nonblock;
 		o.nonblock_later = c.nonblock_later;
 		o.in = c.stdin_from;
-		o.close_stderr = c.close_stderr;
+		o.err = c.close_stderr ? err_to::closed : err_to::pipe;
 		o.read_chunk = 4096;
 		o.read_pause_us = 100;
 		o.wait_full = true;
@@ -1065,21 +1278,75 @@ TEST(Cli, WritePath)
 // A parent may hand the tool a pipe in PIPE_NOWAIT mode, which takes
 // nothing when it is full: the tool waits for its reader all the same, even
 // one that stays away for a while, and stops at once when the reader has
-// gone.
+// gone.  So it does when it cannot learn the pipe's mode: the server end
+// of an outbound pipe may not read its own state, and the fault shim can
+// refuse the query too.
 TEST(Cli, NoWaitPipeWin)
 {
 	const char *winpipe = getenv("PELMARK_WINPIPE");
 	if (!on_windows() || winpipe == nullptr || *winpipe == '\0')
 		GTEST_SKIP() << "for Windows, whose pipes have a no-wait mode";
-	for (size_t limit : {SIZE_MAX, size_t{0}, size_t{10}, size_t{4096}, size_t{50000}}) {
-		SCOPED_TRACE(limit == SIZE_MAX ? "the whole output" : std::to_string(limit));
-		run_opts o;
-		o.bin = winpipe;
-		std::vector<std::string> args = {
-			limit == SIZE_MAX ? "all:1000" : std::to_string(limit), tool_name()};
-		args.insert(args.end(), big().args.begin(), big().args.end());
-		expect_output(run(args, o), big().out, limit, "Broken pipe");
-	}
+	for (bool outbound : {false, true})
+		for (size_t limit :
+		     {SIZE_MAX, size_t{0}, size_t{10}, size_t{4096}, size_t{50000}}) {
+			SCOPED_TRACE(
+				std::string(outbound ? "server end, " : "client end, ") +
+				(limit == SIZE_MAX ? "the whole output" : std::to_string(limit)));
+			run_opts o;
+			o.bin = winpipe;
+			std::vector<std::string> args = {
+				(limit == SIZE_MAX ? "all:1000" : std::to_string(limit) + ":0") +
+					(outbound ? ":o" : ""),
+				tool_name()};
+			args.insert(args.end(), big().args.begin(), big().args.end());
+			expect_output(run(args, o), big().out, limit, "Broken pipe");
+		}
+
+	run_opts o;
+	o.watch_at = 10000;
+	if (!with_faults(o, {"PELMARK_WRITE_FAIL=10000:11:400ms", "PELMARK_PIPE_STATE_DENIED=1"}))
+		GTEST_SKIP() << "the binary can take no fault";
+	outcome r = run(big().args, o);
+	expect_output(r, big().out, SIZE_MAX, nullptr);
+	EXPECT_GE(r.wait.wall_ms, 300) << "the tool did not wait";
+}
+
+// A reader of a no-wait pipe that stays away for a minute costs the tool
+// some two rounds a second after the first second and next to no CPU, and
+// is served within half a second of its return.
+TEST(Cli, NoWaitPipeCostWin)
+{
+	const char *winpipe = getenv("PELMARK_WINPIPE");
+	const char *faults = getenv("PELMARK_FAULTS_BIN");
+	if (!on_windows() || winpipe == nullptr || *winpipe == '\0' || faults == nullptr ||
+	    *faults == '\0')
+		GTEST_SKIP() << "for Windows, whose pipes have a no-wait mode";
+	const unsigned away_s = 60;
+	run_opts o;
+	o.bin = winpipe;
+	o.trace = true;
+	o.deadline_s = away_s + 120;
+	std::vector<std::string> args = {"all:" + std::to_string(away_s * 1000) + ":t",
+					 windows_path(faults)};
+	args.insert(args.end(), big().args.begin(), big().args.end());
+	outcome r = run(args, o);
+	EXPECT_EQ(r.status, 0);
+	EXPECT_TRUE(r.out == big().out) << r.out.size() << " of " << big().out.size();
+	std::smatch told, traced;
+	ASSERT_TRUE(std::regex_match(r.err, told,
+				     std::regex("winpipe: served ([0-9]+) ms after the reader "
+						"came back\r?\n")))
+		<< r.err;
+	ASSERT_TRUE(std::regex_match(r.trace, traced, std::regex("z([0-9]+) cpu([0-9.]+)")))
+		<< r.trace;
+	long served = std::stol(told[1]), rounds = std::stol(traced[1]);
+	double cpu = std::stod(traced[2]);
+	printf("away %u s: %ld rounds, %.1f ms of CPU, served %ld ms after the return\n", away_s,
+	       rounds, cpu, served);
+	/* Ten rounds in the first second, then two a second, and a margin. */
+	EXPECT_LE(rounds, 10 + 2 * (away_s - 1) + 5);
+	EXPECT_LE(cpu, 20);
+	EXPECT_LE(served, 600);
 }
 
 // Runs that already fail keep their own diagnostic and status.

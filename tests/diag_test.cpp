@@ -35,15 +35,31 @@ TEST(WriteReason, SameWordsEverywhere)
 }
 
 #ifdef __GLIBC__
-// Every word of the table is glibc's own, so none was mistyped; an error
-// outside the table keeps the C library's text.
+// Every word of the table is glibc's own, so none was mistyped or left
+// out, and a number glibc does not name reads as glibc reads it.
 TEST(WriteReason, GlibcAgrees)
 {
-	/* Copied at once: glibc frees the text of an unknown error at the next call. */
-	for (int err = 1; err < 140; err++) {
+	/* 0 is no error: a write that fails without one reads as EIO. */
+	for (int err = -1; err < 4096; err++) {
+		if (err == 0)
+			continue;
+		/* Copied at once: glibc frees the text of an unknown error at the next call. */
 		std::string ours = write_reason(err);
 		EXPECT_EQ(ours, std::string(strerror(err))) << err;
 	}
+}
+#endif
+
+#ifdef _WIN32
+// Windows numbers the POSIX errors otherwise, and names a few that Linux
+// makes one: each reads as its name does with glibc.
+TEST(WriteReason, WindowsNames)
+{
+	EXPECT_STREQ(write_reason(ENOTSUP), "Operation not supported");
+	EXPECT_STREQ(write_reason(EOPNOTSUPP), "Operation not supported");
+	EXPECT_STREQ(write_reason(EWOULDBLOCK), "Resource temporarily unavailable");
+	EXPECT_STREQ(write_reason(ETIMEDOUT), "Connection timed out");
+	EXPECT_STREQ(write_reason(9999), "Unknown error 9999");
 }
 #endif
 

@@ -11,6 +11,7 @@
 //   every one, N of them ("once" is 1), all those of MS milliseconds from
 //   the first, or N of them each followed by a write that takes at most
 //   100 bytes;
+// - PELMARK_WRITE_FD=2 puts those write faults on descriptor 2 instead;
 // - PELMARK_POLL_FAIL=ERRNO[:N] fails poll on descriptor 1 with ERRNO,
 //   every time or N times;
 // - PELMARK_CLOSE_FAIL=ERRNO closes descriptor 1 and then reports ERRNO, as
@@ -158,6 +159,7 @@ static struct {
 	bool read;
 	unsigned long at, written;
 	bool writes;
+	int fd;
 	int err;
 	budget write_faults;
 	bool polls;
@@ -170,6 +172,9 @@ static void
 read_io()
 {
 	io.read = true;
+	io.fd = 1;
+	if (const char *s = getenv("PELMARK_WRITE_FD"))
+		io.fd = atoi(s);
 	if (const char *s = getenv("PELMARK_WRITE_FAIL")) {
 		io.writes = true;
 		parse_write_fault(s, io.at, io.err, io.write_faults);
@@ -189,9 +194,10 @@ write(int fd, const void *p, size_t n)
 {
 	if (!io.read)
 		read_io();
-	if (fd == 1 && io.writes) {
+	if (fd == io.fd && io.writes) {
 		if (io.written >= io.at && io.write_faults.take()) {
-			note(write_word(io.err == 0 ? 0 : -1, io.err));
+			if (fd == 1)
+				note(write_word(io.err == 0 ? 0 : -1, io.err));
 			if (io.err == 0)
 				return 0;
 			errno = io.err;
@@ -206,7 +212,7 @@ write(int fd, const void *p, size_t n)
 	long w = syscall(SYS_write, fd, p, n);
 	if (fd == 1)
 		note(write_word(w, errno));
-	if (fd == 1 && w > 0)
+	if (fd == io.fd && w > 0)
 		io.written += static_cast<unsigned long>(w);
 	return w;
 }

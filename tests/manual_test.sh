@@ -1,6 +1,6 @@
 #!/bin/bash
 # SPDX-License-Identifier: MIT
-# manual_test.sh MANDOC PAGE DIAG_SOURCE: the page as a reader sees it holds
+# manual_test.sh MANDOC PAGE DIAG_SOURCE REASON_SOURCE: the page as a reader sees it holds
 # every diagnostic the tool writes, the reasons it names, and the blank at
 # the end of an inline move.  Lines are joined, so that a wrapped phrase
 # still counts.
@@ -23,7 +23,7 @@ want '"Error writing standard output: reason"'
 for r in 'No space left on device' 'Broken pipe' 'File too large' 'Message too long' \
 	'Input/output error'; do
 	want "\"$r\""
-	grep -q "\"$r\"}" "$3" || { echo "FAIL: the tool does not write [$r]"; fail=1; }
+	grep -q "\"$r\"}" "$4" || { echo "FAIL: the tool does not write [$r]"; fail=1; }
 done
 want "\`X10 Y20 '"
 want "\`G0 X10 Y10 Z0.3 '"

@@ -105,6 +105,28 @@ wait_full(int fd)
 	}
 }
 
+/*
+ * Fills a pipe until it takes no more, with its writing end left
+ * non-blocking for the tool; returns how many bytes it holds.
+ */
+static const char filler_byte = '#';
+
+static size_t
+fill(const int p[2])
+{
+	static const std::string chunk(4096, filler_byte);
+	size_t n = 0;
+	fcntl(p[0], F_SETPIPE_SZ, 65536);
+	if (fcntl(p[1], F_SETFL, fcntl(p[1], F_GETFL) | O_NONBLOCK) != 0)
+		throw std::runtime_error("fcntl");
+	for (size_t want = chunk.size(); want > 0; want /= 2) {
+		ssize_t w;
+		while ((w = write(p[1], chunk.data(), want)) > 0)
+			n += static_cast<size_t>(w);
+	}
+	return n;
+}
+
 /* A reading of a live child: its CPU clock, and the times it slept. */
 struct probe {
 	double wall_ms = 0, cpu_ms = -1;
@@ -161,6 +183,27 @@ state(pid_t pid)
 	return p != nullptr && p[1] == ' ' ? p[2] : '?';
 }
 
+/* Whether the child is still running, left to be reaped. */
+static bool
+running(pid_t pid)
+{
+	siginfo_t i = {};
+	return waitid(P_PID, static_cast<id_t>(pid), &i, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+	       i.si_pid == 0;
+}
+
+/*
+ * Holds off until the tool sleeps, which with a full non-blocking pipe is
+ * waiting for room, or has ended.
+ */
+static void
+wait_asleep(pid_t pid)
+{
+	double give_up = now_ms() + 60000;
+	while (running(pid) && state(pid) != 'S' && now_ms() < give_up)
+		usleep(1000);
+}
+
 /*
  * Holds off until the tool has written to the socket fd reads and has gone
  * to sleep: it writes without blocking, so asleep is waiting for room.
@@ -194,15 +237,6 @@ struct watch {
 	bool on = false, done = false;
 	probe start;
 };
-
-/* Whether the child is still running, left to be reaped. */
-static bool
-running(pid_t pid)
-{
-	siginfo_t i = {};
-	return waitid(P_PID, static_cast<id_t>(pid), &i, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-	       i.si_pid == 0;
-}
 
 /*
  * A full socket is shut while the tool waits on it, and the tool watched
@@ -421,6 +455,9 @@ run(const std::vector<std::string> &args, const run_opts &o)
 	fcntl(outp[0], F_SETPIPE_SZ, 65536);
 	if (o.nonblock && fcntl(outp[1], F_SETFL, fcntl(outp[1], F_GETFL) | O_NONBLOCK) != 0)
 		throw std::runtime_error("fcntl");
+	size_t filler = 0;
+	if (o.err_full)
+		filler = fill(o.out == out_to::shared_pipe ? outp : errp);
 
 	posix_spawn_file_actions_t fa;
 	posix_spawn_file_actions_init(&fa);
@@ -433,6 +470,7 @@ run(const std::vector<std::string> &args, const run_opts &o)
 	case out_to::dgram_socket:
 	case out_to::pty:
 	case out_to::hung_pty:
+	case out_to::shared_pipe:
 		posix_spawn_file_actions_adddup2(&fa, outp[1], 1);
 		break;
 	case out_to::dev_full:
@@ -450,11 +488,21 @@ run(const std::vector<std::string> &args, const run_opts &o)
 		posix_spawn_file_actions_adddup2(&fa, memfd, 1);
 		break;
 	}
-	if (o.close_stderr)
-		posix_spawn_file_actions_addclose(&fa, 2);
-	else
-		posix_spawn_file_actions_adddup2(&fa, o.out == out_to::pty ? pty_slave : errp[1],
+	switch (o.err) {
+	case err_to::pipe:
+		posix_spawn_file_actions_adddup2(&fa,
+						 o.out == out_to::pty           ? pty_slave
+						 : o.out == out_to::shared_pipe ? outp[1]
+										: errp[1],
 						 2);
+		break;
+	case err_to::dev_full:
+		posix_spawn_file_actions_addopen(&fa, 2, "/dev/full", O_WRONLY, 0);
+		break;
+	case err_to::closed:
+		posix_spawn_file_actions_addclose(&fa, 2);
+		break;
+	}
 	int inp[2] = {-1, -1};
 	switch (o.in) {
 	case in_from::inherit:
@@ -526,7 +574,8 @@ run(const std::vector<std::string> &args, const run_opts &o)
 
 	outcome r;
 	bool read_out = o.out == out_to::pipe || o.out == out_to::pty ||
-			o.out == out_to::stream_socket || o.out == out_to::seqpacket_socket;
+			o.out == out_to::shared_pipe || o.out == out_to::stream_socket ||
+			o.out == out_to::seqpacket_socket;
 	/* A datagram socket never ends, so it is held unread until the tool has. */
 	int unread = -1;
 	if (o.out == out_to::dgram_socket) {
@@ -538,7 +587,15 @@ run(const std::vector<std::string> &args, const run_opts &o)
 		outp[0] = -1;
 	}
 	watch seen;
+	if (o.err_full)
+		wait_asleep(pid);
 	drain(pid, outp[0], errp[0], holder, o, r, seen);
+	if (o.err_full) {
+		/* What the harness put there first, whole, or the test sees it all. */
+		std::string &got = o.out == out_to::shared_pipe ? r.out : r.err;
+		if (got.size() >= filler && got.find_first_not_of(filler_byte) >= filler)
+			got.erase(0, filler);
+	}
 	if (holder >= 0)
 		close(holder);
 	if (inp[1] >= 0)

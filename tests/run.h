@@ -13,7 +13,8 @@
  * other end the harness reads, dgram one that takes datagrams of at most
  * a few KiB; pty is a terminal in raw mode that both standard output and
  * standard error go to, all read into outcome::out, and hung_pty a
- * terminal whose other side is gone.
+ * terminal whose other side is gone; shared_pipe one pipe that both
+ * streams go to, read into outcome::out.
  */
 enum class out_to {
 	pipe,
@@ -26,8 +27,12 @@ enum class out_to {
 	seqpacket_socket,
 	dgram_socket,
 	pty,
-	hung_pty
+	hung_pty,
+	shared_pipe
 };
+
+/* Where the child's standard error goes: a pipe, /dev/full, or closed. */
+enum class err_to { pipe, dev_full, closed };
 
 /* What ends a socket's use while the tool waits on it, full. */
 enum class shut { none, peer_reads, holder_writes };
@@ -45,7 +50,12 @@ struct run_opts {
 	bool ignore_sigxfsz = false;
 	size_t file_limit = 0; /* ulimit -f, in bytes, for out_to::file */
 	in_from in = in_from::inherit;
-	bool close_stderr = false;
+	err_to err = err_to::pipe;
+	/* Standard error's pipe (or the shared pipe) is full when the tool
+	 * starts, the tool's end non-blocking, and its reader comes back once
+	 * the tool is asleep or gone; the harness's filler is taken out of
+	 * what was read. */
+	bool err_full = false;
 	/* The reader of a pipe: */
 	bool nonblock = false;        /* the tool's end left O_NONBLOCK */
 	size_t read_chunk = 65536;    /* bytes asked for in one read */

@@ -57,7 +57,7 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
 	string(REPLACE "/" "\\" name "Z:${bin}")
 endif()
 set(env "PELMARK_BIN=${bin}" "PELMARK_RUNNER=${PELMARK_RUNNER}" "PELMARK_NAME=${name}"
-	"PELMARK_SYSTEM=${CMAKE_SYSTEM_NAME}" "PELMARK_WINARGV=${winargv}"
+	"PELMARK_SYSTEM=${CMAKE_SYSTEM_NAME}" "PELMARK_LIBC=${PELMARK_LIBC}" "PELMARK_WINARGV=${winargv}"
 	"PELMARK_FAULTS_BIN=${faults_bin}" "PELMARK_WINPIPE=${winpipe_bin}")
 
 # What a binary of a Debian architecture loads, and the hardening that its

@@ -7,11 +7,18 @@
 //   EAGAIN, which the tool must not read; EAGAIN as a write that succeeds
 //   and takes nothing from a pipe that says it is in PIPE_NOWAIT mode, as
 //   a full one does; 0 as such a write to a pipe in wait mode;
-// - PELMARK_CLOSE_FAIL=ERRNO closes the descriptor and then reports ERRNO.
+// - PELMARK_WRITE_FD=2 puts those write faults on standard error instead;
+// - PELMARK_PIPE_STATE_DENIED=1 refuses every query of a pipe's state, as
+//   the server end of an outbound pipe does;
+// - PELMARK_CLOSE_FAIL=ERRNO closes the descriptor and then reports ERRNO;
+// - PELMARK_IO_TRACE=FILE: at exit, "zN cpuM": how many of the system's
+//   writes to standard output took nothing, and the CPU time in ms from
+//   the first of them.
 #include <io.h>
 #include <windows.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
 #include "fault_plan.h"
@@ -20,23 +27,56 @@ namespace
 {
 struct {
 	bool read, writes;
+	DWORD which; /* the standard handle whose writes fail */
 	unsigned long at, written;
 	int err;
 	budget faults;
-	bool nowait; /* the pipe says it is in PIPE_NOWAIT mode */
+	bool nowait;    /* the pipe says it is in PIPE_NOWAIT mode */
+	bool wait_mode; /* the pipe says it is in wait mode */
+	bool state_denied;
 	int close_err;
+	unsigned long zeros;
+	double cpu_at_first_zero;
 } io;
+
+double
+cpu_ms()
+{
+	FILETIME c, e, k, u;
+	if (!GetProcessTimes(GetCurrentProcess(), &c, &e, &k, &u))
+		return -1;
+	auto ticks = [](const FILETIME &t) {
+		return (static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+	};
+	return static_cast<double>(ticks(k) + ticks(u)) / 1e4;
+}
+
+__attribute__((destructor)) void
+write_trace()
+{
+	const char *path = getenv("PELMARK_IO_TRACE");
+	if (path == nullptr)
+		return;
+	if (FILE *f = fopen(path, "w")) {
+		fprintf(f, "z%lu cpu%.1f\n", io.zeros,
+			io.zeros > 0 ? cpu_ms() - io.cpu_at_first_zero : 0.0);
+		fclose(f);
+	}
+}
 
 void
 read_io()
 {
 	io.read = true;
+	const char *fd = getenv("PELMARK_WRITE_FD");
+	io.which = fd != nullptr && atoi(fd) == 2 ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE;
 	if (const char *s = getenv("PELMARK_WRITE_FAIL")) {
 		io.writes = true;
 		parse_write_fault(s, io.at, io.err, io.faults);
 	}
 	if (const char *s = getenv("PELMARK_CLOSE_FAIL"))
 		io.close_err = atoi(s);
+	io.state_denied = getenv("PELMARK_PIPE_STATE_DENIED") != nullptr;
 }
 
 DWORD
@@ -58,11 +98,12 @@ fault_write(HANDLE h, const void *p, DWORD n, DWORD *w)
 {
 	if (!io.read)
 		read_io();
-	bool out = h == GetStdHandle(STD_OUTPUT_HANDLE);
+	bool out = h == GetStdHandle(io.which);
 	if (out && io.writes) {
 		if (io.written >= io.at && io.faults.take()) {
 			*w = 0;
 			io.nowait = io.err == EAGAIN;
+			io.wait_mode = io.err == 0;
 			if (io.err == 0 || io.err == EAGAIN)
 				return TRUE;
 			errno = EAGAIN;
@@ -75,14 +116,22 @@ fault_write(HANDLE h, const void *p, DWORD n, DWORD *w)
 	BOOL ok = WriteFile(h, p, n, w, nullptr);
 	if (out && ok)
 		io.written += *w;
+	if (ok && *w == 0 && h == GetStdHandle(STD_OUTPUT_HANDLE) && io.zeros++ == 0)
+		io.cpu_at_first_zero = cpu_ms();
 	return ok;
 }
 
 BOOL
 fault_pipe_state(HANDLE h, DWORD *state)
 {
-	if (io.nowait) {
-		*state = PIPE_NOWAIT;
+	if (!io.read)
+		read_io();
+	if (io.state_denied) {
+		SetLastError(ERROR_ACCESS_DENIED);
+		return FALSE;
+	}
+	if (io.nowait || io.wait_mode) {
+		*state = io.nowait ? PIPE_NOWAIT : PIPE_WAIT;
 		return TRUE;
 	}
 	return GetNamedPipeHandleStateW(h, state, nullptr, nullptr, nullptr, nullptr, 0);

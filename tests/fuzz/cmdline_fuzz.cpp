@@ -1,8 +1,8 @@
 /* SPDX-License-Identifier: MIT */
 // The whole run, in-process.  An exit() comes back here through longjmp,
-// standard output (descriptor 1) and standard error go to memory, and what
-// the run allocated is released afterwards, since the tool itself keeps its
-// list until the process ends.
+// standard output and standard error (descriptors 1 and 2) go to memory,
+// and what the run allocated is released afterwards, since the tool itself
+// keeps its list until the process ends.
 //
 // An input is a header of 9 bytes, which names a fault, and a body.  A
 // body whose first byte is even is a program of options that a model here
@@ -65,7 +65,7 @@ jmp_buf back;
 int status;
 bool tracking;
 std::unordered_set<void *> *live;
-std::string out;
+std::string out, err_out;
 fault f;
 unsigned allocs;
 bool blocked;        /* the last write took nothing: a sleep or a ready poll must come next */
@@ -106,6 +106,10 @@ __wrap_exit(int s)
 ssize_t
 __wrap_write(int fd, const void *p, size_t n)
 {
+	if (tracking && fd == 2) {
+		err_out.append(static_cast<const char *>(p), n);
+		return static_cast<ssize_t>(n);
+	}
 	if (!tracking || fd != 1)
 		return __real_write(fd, p, n);
 	/* Writing again at once would spin; writing after a failure splices. */
@@ -251,13 +255,12 @@ run(std::vector<std::string> words, const fault &with)
 		argv.push_back(w.data());
 	argv.push_back(nullptr);
 
-	char *err = nullptr;
-	size_t errlen = 0;
+	/* The tool makes stderr a stream of its own, kept for the next run. */
 	FILE *saved_err = stderr;
-	stderr = open_memstream(&err, &errlen);
 	optind = 0;
 	status = -1;
 	out.clear();
+	err_out.clear();
 	f = with;
 	allocs = 0;
 	blocked = dead = poll_failed = silent_polled = false;
@@ -273,13 +276,11 @@ run(std::vector<std::string> words, const fault &with)
 	tracking = true;
 	if (fd1_closes == 0)
 		out_flush();
+	err_flush();
 	tracking = false;
 
-	fflush(stderr);
-	result r{status, out, std::string(err, errlen)};
-	fclose(stderr);
+	result r{status, out, err_out};
 	stderr = saved_err;
-	free(err);
 	for (void *q : *live)
 		__real_free(q);
 	live->clear();
