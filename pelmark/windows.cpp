@@ -108,13 +108,15 @@ sys_write(int fd, const char *p, size_t n)
 		return -1;
 	}
 	if (WriteFile(h, p, n > 1u << 30 ? 1u << 30 : static_cast<DWORD>(n), &w, NULL)) {
-		waiting_for_reader = w == 0 && n > 0 && may_be_nowait(h);
+		/* A reader away for minutes costs a query of the pipe per wait, not per round. */
+		waiting_for_reader = w == 0 && n > 0 && (waiting_for_reader || may_be_nowait(h));
 		if (waiting_for_reader) {
 			errno = EAGAIN;
 			return -1;
 		}
 		return static_cast<long>(w);
 	}
+	waiting_for_reader = false;
 	switch (GetLastError()) {
 	case ERROR_BROKEN_PIPE:
 	case ERROR_NO_DATA:

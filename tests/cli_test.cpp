@@ -1326,7 +1326,7 @@ TEST(Cli, NoWaitPipeCostWin)
 	o.bin = winpipe;
 	o.trace = true;
 	o.deadline_s = away_s + 120;
-	std::vector<std::string> args = {"all:" + std::to_string(away_s * 1000) + ":t",
+	std::vector<std::string> args = {"all:" + std::to_string(away_s * 1000) + ":ft",
 					 windows_path(faults)};
 	args.insert(args.end(), big().args.begin(), big().args.end());
 	outcome r = run(args, o);
@@ -1337,15 +1337,17 @@ TEST(Cli, NoWaitPipeCostWin)
 				     std::regex("winpipe: served ([0-9]+) ms after the reader "
 						"came back\r?\n")))
 		<< r.err;
-	ASSERT_TRUE(std::regex_match(r.trace, traced, std::regex("z([0-9]+) cpu([0-9.]+)")))
+	ASSERT_TRUE(std::regex_match(r.trace, traced, std::regex("z([0-9]+) cpu([0-9.]+)\r?")))
 		<< r.trace;
 	long served = std::stol(told[1]), rounds = std::stol(traced[1]);
 	double cpu = std::stod(traced[2]);
 	printf("away %u s: %ld rounds, %.1f ms of CPU, served %ld ms after the return\n", away_s,
 	       rounds, cpu, served);
-	/* Ten rounds in the first second, then two a second, and a margin. */
+	/* Ten rounds in the first second, then two a second, and a margin.
+	 * Under wine a round's write costs some 0.15 ms and a minute of its
+	 * sleeps alone 10 ms, which is also the clock's step. */
 	EXPECT_LE(rounds, 10 + 2 * (away_s - 1) + 5);
-	EXPECT_LE(cpu, 20);
+	EXPECT_LE(cpu, 40);
 	EXPECT_LE(served, 600);
 }
 

@@ -12,8 +12,8 @@
 //   the server end of an outbound pipe does;
 // - PELMARK_CLOSE_FAIL=ERRNO closes the descriptor and then reports ERRNO;
 // - PELMARK_IO_TRACE=FILE: at exit, "zN cpuM": how many of the system's
-//   writes to standard output took nothing, and the CPU time in ms from
-//   the first of them.
+//   writes to standard output took nothing, and the CPU time in ms from the
+//   first of them to the exit.
 #include <io.h>
 #include <windows.h>
 

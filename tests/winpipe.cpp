@@ -7,7 +7,8 @@
 // stays away for AWAY ms before its first read, and with LIMIT other than
 // "all" it goes away for good after that many bytes.  FLAGS: "o" hands
 // the tool the server end of an outbound pipe, which may not read its own
-// state, instead of a client end that may; "t" tells on standard error, at
+// state, instead of a client end that may; "f" makes the reader, once
+// back, read as fast as it can, and "t" then tells on standard error, at
 // the end, how long the tool took to write again once the reader was back.
 // The exit status is the tool's.
 #include <windows.h>
@@ -35,6 +36,7 @@ main(int argc, char *argv[])
 	std::string flags = *end == ':' ? end + 1 : "";
 	bool outbound = flags.find('o') != std::string::npos;
 	bool tell = flags.find('t') != std::string::npos;
+	bool fast = flags.find('f') != std::string::npos;
 	std::string name = "\\\\.\\pipe\\pelmark-" + std::to_string(GetCurrentProcessId());
 	SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
 	/* reader: this program's end; writer: the tool's. */
@@ -81,21 +83,24 @@ main(int argc, char *argv[])
 
 	Sleep(away);
 	HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-	char buf[512];
+	static char buf[65536];
+	DWORD chunk = fast ? sizeof buf : 512;
 	DWORD n, w;
-	/* Once what the full pipe held is read, the next read waits for the tool. */
+	/* A fast reader's first read takes what the full pipe held; its
+	 * second waits for the tool. */
 	using clock = std::chrono::steady_clock;
 	clock::time_point back = clock::now(), served = back;
+	unsigned reads = 0;
 	for (unsigned long got = 0; got < limit; got += n) {
-		DWORD want =
-			limit - got < sizeof buf ? static_cast<DWORD>(limit - got) : sizeof buf;
+		DWORD want = limit - got < chunk ? static_cast<DWORD>(limit - got) : chunk;
 		if (!ReadFile(reader, buf, want, &n, nullptr) || n == 0)
 			break;
-		if (got == 4096)
+		if (++reads == 2)
 			served = clock::now();
 		if (!WriteFile(out, buf, n, &w, nullptr) || w != n)
 			return 2;
-		Sleep(1);
+		if (!fast)
+			Sleep(1);
 	}
 	CloseHandle(reader);
 	WaitForSingleObject(pi.hProcess, INFINITE);
