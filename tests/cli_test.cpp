@@ -874,6 +874,8 @@ TEST(Cli, EveryReason)
 		SCOPED_TRACE(e);
 		run_opts o;
 		o.bin = strace;
+		o.env = {
+			"ASAN_OPTIONS=detect_leaks=0"}; /* the leak check cannot run under ptrace */
 		outcome r = run({"-qq", "-o", "/dev/null", "-e", "trace=write", "-e",
 				 "inject=write:error=" + std::to_string(e) + ":when=1", tool_path(),
 				 "-i"},

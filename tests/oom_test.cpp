@@ -34,7 +34,8 @@ count_allocations(const std::vector<std::string> &args, outcome &clean)
 
 // Every such run either is complete and correct, or says "Out of memory."
 // with status 1 and writes nothing at all to standard output, whatever the
-// mode of the pipe it writes to.
+// mode of the pipe it writes to; the second pass, non-blocking, also has
+// standard error a full non-blocking pipe whose reader comes back.
 TEST(Oom, EveryAllocationPoint)
 {
 	if (under_valgrind())
@@ -59,6 +60,7 @@ TEST(Oom, EveryAllocationPoint)
 				     (nonblock ? ", non-blocking" : ""));
 			run_opts o;
 			o.nonblock = nonblock;
+			o.err_full = nonblock;
 			o.env = {std::string("LD_PRELOAD=") + faults_so,
 				 "PELMARK_FAIL_AT=" + std::to_string(at)};
 			outcome r = run(args, o);
