@@ -17,6 +17,13 @@ cases=(
 	'|pelmark -s '
 	'|pelmark -p 1'
 	'off on reverse|pelmark -i foo -e '
+	'|pelmark -- -'
+	'|pelmark -i -- '
+	'-a -d -e -f -h -i -l -m -p -r -s -t -z|pelmark -s -e -'
+	'off on reverse|pelmark -s -- -e '
+	'x xy xyz xz|pelmark -s -z -z x'
+	'-a -d -e -f -h -i -l -m -p -r -s -t -z|pelmark -e -- -'
+	'off on reverse|pelmark -s100 -e '
 )
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
