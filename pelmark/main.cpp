@@ -43,11 +43,17 @@ refuse(const char *name)
  * a rejected argument or running out of memory ends it at once (die), and
  * a refused option or none at all with the help text (refuse).
  */
+/*
+ * The list lives until the process is gone, reachable from here: a name
+ * the whole program may read, so that no compiler keeps it in a register
+ * alone and a leak checker sees the list as kept, not lost.
+ */
+gcode_node *head;
+
 int
 main(int argc, char *argv[])
 {
-	/* Static, so that the list stays reachable until the process is gone. */
-	static gcode_node *head, *tail;
+	gcode_node *tail;
 	int c;
 
 	if (!platform_init(&argc, &argv))
