@@ -386,9 +386,17 @@ run(const std::vector<std::string> &args, const run_opts &o)
 	std::vector<std::string> envs;
 	/* A library preloaded by the builder (a clock faker, say) that opens a
 	 * file would take a closed descriptor 1 for it. */
+	/* A variable the test sets replaces the harness's own. */
+	auto set_here = [&](const char *e) {
+		return std::any_of(o.env.begin(), o.env.end(), [&](const std::string &v) {
+			size_t eq = v.find('=');
+			return strncmp(e, v.c_str(), eq + 1) == 0;
+		});
+	};
 	for (char **e = environ; *e != nullptr; e++)
 		if (strncmp(*e, "POSIXLY_CORRECT=", 16) != 0 &&
-		    (o.out != out_to::closed || strncmp(*e, "LD_PRELOAD=", 11) != 0))
+		    (o.out != out_to::closed || strncmp(*e, "LD_PRELOAD=", 11) != 0) &&
+		    !set_here(*e))
 			envs.emplace_back(*e);
 	if (o.posixly_correct)
 		envs.emplace_back("POSIXLY_CORRECT=1");
