@@ -28,7 +28,7 @@ const std::string rows = help_rows;
 std::string
 help_err(const std::string &name = tool_name())
 {
-	return name + " [h?imarspldetfz]*\n" + rows;
+	return name + help_synopsis + rows;
 }
 
 // The start-up messages followed by the given ones.
@@ -386,7 +386,7 @@ TEST(Cli, OneNameInEveryLine)
 	unlink(copy.c_str());
 	rmdir(dir);
 	EXPECT_EQ(r.status, 1);
-	size_t usage = r.err.find(" [h?imarspldetfz]*\n");
+	size_t usage = r.err.find(help_synopsis);
 	size_t first = r.err.find('\n');
 	ASSERT_NE(usage, std::string::npos) << r.err;
 	std::string name = r.err.substr(first + 1, usage - first - 1);
@@ -775,7 +775,7 @@ TEST(Cli, HelpOnFullSharedPipe)
 		SCOPED_TRACE(args.empty() ? "no arguments" : args[0]);
 		outcome r = run(args, o);
 		EXPECT_EQ(r.status, args.empty() ? 1 : 0);
-		EXPECT_EQ(r.out, tool_name() + " [h?imarspldetfz]*\n" + paragraph + rows);
+		EXPECT_EQ(r.out, tool_name() + help_synopsis + paragraph + rows);
 	}
 }
 
@@ -931,7 +931,7 @@ TEST(Cli, HelpOnTerminal)
 {
 	if (on_windows())
 		GTEST_SKIP() << "Windows has no pseudo-terminal to run the tool on";
-	const std::string help = tool_name() + " [h?imarspldetfz]*\n" + paragraph + rows;
+	const std::string help = tool_name() + help_synopsis + paragraph + rows;
 	for (const auto &args : std::vector<std::vector<std::string>>{{"-h"}, {}, {"-x"}}) {
 		SCOPED_TRACE(args.empty() ? "no arguments" : args[0]);
 		run_opts o;

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "help_text.h"
 #include "pelmark.h"
 
 namespace
@@ -38,7 +39,7 @@ TEST(HelpTable, MatchesTheOptions)
 TEST(HelpDeathTest, UsageIsOneLineOnStandardError)
 {
 	EXPECT_EXIT((usage("some/dir/pm.x"), exit(3)), testing::ExitedWithCode(3),
-		    testing::Eq("some/dir/pm.x [h?imarspldetfz]*\n"));
+		    testing::Eq(std::string("some/dir/pm.x") + help_synopsis));
 }
 
 // The manual page lists every option of the help with the same argument

@@ -3,10 +3,12 @@
 #define HELP_TEXT_H
 
 /*
- * The help text, byte for byte, as the tests expect it: written out here,
- * not taken from the tool.  The usage line before the rows names the
- * program.
+ * The help text, byte for byte, as the tests expect it: written out here
+ * once, not taken from the tool.  The usage line before the rows is the
+ * program's name followed by help_synopsis.
  */
+inline constexpr char help_synopsis[] = " [h?imarspldetfz]*\n";
+
 inline constexpr char help_paragraph[] =
 	"Each option represents one or more machine control or configuration "
 	"messages.  Messages are output in the order that their corresponding "

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "help_text.h"
 #include "run.h"
 
 extern char **environ;
@@ -154,7 +155,7 @@ TEST(Limits, EveryByteAsOptionLetter)
 			EXPECT_EQ(r.out, gc(""));
 		} else if (c == 'h') {
 			EXPECT_EQ(r.status, 0);
-			EXPECT_EQ(r.err.find(tool_name() + " [h?imarspldetfz]*\n"), 0u);
+			EXPECT_EQ(r.err.find(tool_name() + help_synopsis), 0u);
 		} else if (plain.find(c) != std::string::npos) {
 			EXPECT_EQ(r.status, 0);
 			EXPECT_EQ(r.out.substr(0, 10), "G21\r\nG90\r\n");
@@ -162,7 +163,8 @@ TEST(Limits, EveryByteAsOptionLetter)
 		} else {
 			EXPECT_EQ(r.status, 1);
 			EXPECT_EQ(r.err.find(tool_name() + ": "), 0u) << r.err;
-			EXPECT_NE(r.err.find(" [h?imarspldetfz]*\n\t-s speed"), std::string::npos);
+			EXPECT_NE(r.err.find(std::string(help_synopsis) + "\t-s speed"),
+				  std::string::npos);
 			EXPECT_EQ(r.out.find("G21"), std::string::npos);
 		}
 	}

@@ -16,8 +16,8 @@ want() {
 # The table of diagnostics, one quoted line each, less its line feed.
 while IFS= read -r d; do
 	want "\"$d\""
-done < <(sed -n '/diag_text\[\] = {/,/^};/s/^\t"\(.*\)\\n",$/\1/p' "$3")
-[[ $(sed -n '/diag_text\[\] = {/,/^};/p' "$3" | grep -c '\\n",$') -ge 10 ]] ||
+done < <(sed -n '/diag_table\[\] = {/,/^};/s/^\t{DIAG_[A-Z]*, "\(.*\)\\n"},$/\1/p' "$3")
+[[ $(sed -n '/diag_table\[\] = {/,/^};/p' "$3" | grep -c '\\n"},$') -ge 10 ]] ||
 	{ echo "FAIL: no diagnostics found in $3"; fail=1; }
 want '"Error writing standard output: reason"'
 for r in 'No space left on device' 'Broken pipe' 'File too large' 'Message too long' \

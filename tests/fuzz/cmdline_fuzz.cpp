@@ -75,7 +75,7 @@ unsigned fd1_closes; /* closes of descriptor 1 */
 bool poll_failed;
 bool silent_polled; /* poll_silent: the tool has waited, and the next write fails */
 
-const char usage_tail[] = " [h?imarspldetfz]*\n";
+const char *const usage_tail = help_synopsis;
 const char *const rows = help_rows;
 const char *const paragraph = help_paragraph;
 const char oom[] = "Out of memory.\n";
