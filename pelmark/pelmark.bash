@@ -14,7 +14,7 @@ _pelmark()
 			want=
 		elif [[ ${COMP_WORDS[i]} == -- ]]; then
 			return 0
-		elif [[ ${COMP_WORDS[i]} =~ ^-[himar]*([spldetfz])$ ]]; then
+		elif [[ ${COMP_WORDS[i]} =~ ^-[imarh]*([spldetfz])$ ]]; then
 			want=${BASH_REMATCH[1]}
 		fi
 	done

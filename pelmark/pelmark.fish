@@ -16,7 +16,7 @@ function __pelmark_want
 		else if test "$w" = --
 			echo -- --
 			return
-		else if set -l m (string match -r -- '^-[himar]*([spldetfz])$' $w)
+		else if set -l m (string match -r -- '^-[imarh]*([spldetfz])$' $w)
 			set want $m[2]
 		end
 	end

@@ -28,7 +28,7 @@ for w in "${(@)words[2,CURRENT-1]}"; do
 		want=
 	elif [[ $w == -- ]]; then
 		return 1
-	elif [[ $w =~ '^-[himar]*([spldetfz])$' ]]; then
+	elif [[ $w =~ '^-[imarh]*([spldetfz])$' ]]; then
 		want=$match[1]
 	fi
 done

@@ -72,4 +72,37 @@ TEST(HelpTable, ManualPageAgrees)
 	}
 }
 
+// Each completion offers every option and reads the words as the parser
+// does: the letters of the options that take an argument in one class, the
+// others in the other, as in the regular expression that each file holds.
+TEST(HelpTable, CompletionsAgree)
+{
+	std::string with, without;
+	for (const help_row *r = help_table; r->letter != nullptr; r++)
+		(r->arg != nullptr ? with : without) += r->letter;
+	for (const char *file : {"pelmark.bash", "pelmark.zsh", "pelmark.fish"}) {
+		SCOPED_TRACE(file);
+		std::ifstream in(std::string(PELMARK_COMPLETIONS) + "/" + file);
+		ASSERT_TRUE(in);
+		std::stringstream text;
+		text << in.rdbuf();
+		const std::string s = text.str();
+		EXPECT_NE(s.find("^-[" + without + "]*([" + with + "])$"), std::string::npos);
+		for (const help_row *r = help_table; r->letter != nullptr; r++) {
+			/* bash lists the options in a word list, zsh and fish pair each
+			 * with its description. */
+			const std::string f = file, l = r->letter;
+			if (f == "pelmark.bash") {
+				std::string list = s.substr(s.find("compgen -W '-"));
+				list = list.substr(12, list.find('\'', 12) - 12) + " ";
+				EXPECT_NE(list.find("-" + l + " "), std::string::npos) << l;
+			} else {
+				EXPECT_NE(s.find((f == "pelmark.zsh" ? "'-" : "'") + l + ":"),
+					  std::string::npos)
+					<< l;
+			}
+		}
+	}
+}
+
 } // namespace

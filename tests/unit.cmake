@@ -17,4 +17,5 @@ add_executable(unit_test
 	list_test.cpp
 	numeric_test.cpp)
 target_link_libraries(unit_test PRIVATE pelmark_driver pelmark_core pelmark_warnings GTest::gtest_main)
-target_compile_definitions(unit_test PRIVATE PELMARK_MAN="${PROJECT_SOURCE_DIR}/pelmark/pelmark.1")
+target_compile_definitions(unit_test PRIVATE PELMARK_MAN="${PROJECT_SOURCE_DIR}/pelmark/pelmark.1"
+	PELMARK_COMPLETIONS="${PROJECT_SOURCE_DIR}/pelmark")
