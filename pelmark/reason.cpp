@@ -12,7 +12,8 @@
  * These are glibc's words for every error it names, looked up by name, so
  * that a system that numbers its errors otherwise still gives them; a name
  * that one system makes another's alias is listed all the same, and the
- * first of equal numbers holds.  The names that the C standard and POSIX
+ * first of equal numbers holds.  EDEADLOCK is not: where it is a number of
+ * its own (powerpc), glibc has no words for it.  The names that the C standard and POSIX
  * give every system the tool builds for stand bare; the others only where
  * the system has them.
  */
@@ -62,9 +63,6 @@ static const struct {
 	{EDOM, "Numerical argument out of domain"},
 	{ERANGE, "Numerical result out of range"},
 	{EDEADLK, "Resource deadlock avoided"},
-#ifdef EDEADLOCK
-	{EDEADLOCK, "Resource deadlock avoided"},
-#endif
 	{ENAMETOOLONG, "File name too long"},
 	{ENOLCK, "No locks available"},
 	{ENOSYS, "Function not implemented"},

@@ -990,83 +990,146 @@ TEST(Cli, SlowReader)
 	}
 }
 
-// A reader that leaves early has an exact prefix, and the tool says it failed.
-TEST(Cli, ReaderLeavesEarly)
+// A reader that leaves early has an exact prefix, and the tool says it
+// failed: short lines and long ones, blocking and not, each reader's
+// limit (-1 for half the output) a row of its own.
+struct early_reader {
+	bool long_line, nonblock;
+	long limit;
+};
+
+void
+PrintTo(const early_reader &c, std::ostream *os)
 {
-	std::vector<std::pair<const big_run *, std::vector<size_t>>> inputs = {
-		{&big(), {0, 10, 65536, big().out.size() / 2}}};
-	if (!on_windows())
-		inputs.push_back({&long_line(), {0, 10, 65536, 140000}});
-	for (const auto &[in, limits] : inputs)
-		for (bool nonblock : {false, true})
-			for (size_t limit : limits) {
-				SCOPED_TRACE(
-					(in == &big() ? "short lines, " : "a long line, ") +
-					std::string(nonblock ? "non-blocking, " : "blocking, ") +
-					std::to_string(limit));
-				run_opts o;
-				o.nonblock = nonblock;
-				o.ignore_sigpipe = true;
-				o.read_chunk = 8192;
-				o.read_pause_us = 100;
-				o.read_limit = limit;
-				outcome r = run(in->args, o);
-				EXPECT_EQ(r.signal, 0);
-				EXPECT_EQ(r.status, 1);
-				EXPECT_EQ(r.err, write_error("Broken pipe"));
-				EXPECT_EQ(r.out.size(), limit);
-				EXPECT_TRUE(in->out.compare(0, r.out.size(), r.out) == 0);
-			}
+	*os << (c.long_line ? "a long line, " : "short lines, ")
+	    << (c.nonblock ? "non-blocking, " : "blocking, ") << c.limit;
 }
+
+class ReaderLeavesEarly : public testing::TestWithParam<early_reader>
+{
+};
+
+TEST_P(ReaderLeavesEarly, ExactPrefix)
+{
+	const early_reader &c = GetParam();
+	if (c.long_line && on_windows())
+		GTEST_SKIP() << "a Windows command line is shorter than a block";
+	const big_run &in = c.long_line ? long_line() : big();
+	size_t limit = c.limit < 0 ? in.out.size() / 2 : static_cast<size_t>(c.limit);
+	run_opts o;
+	o.nonblock = c.nonblock;
+	o.ignore_sigpipe = true;
+	o.read_chunk = 8192;
+	o.read_pause_us = 100;
+	o.read_limit = limit;
+	outcome r = run(in.args, o);
+	EXPECT_EQ(r.signal, 0);
+	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(r.err, write_error("Broken pipe"));
+	EXPECT_EQ(r.out.size(), limit);
+	EXPECT_TRUE(in.out.compare(0, r.out.size(), r.out) == 0);
+}
+
+std::vector<early_reader>
+early_readers()
+{
+	std::vector<early_reader> all;
+	for (bool long_line : {false, true})
+		for (bool nonblock : {false, true})
+			for (long limit : {0L, 10L, 65536L, long_line ? 140000L : -1L})
+				all.push_back({long_line, nonblock, limit});
+	return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, ReaderLeavesEarly, testing::ValuesIn(early_readers()),
+			 [](const testing::TestParamInfo<early_reader> &i) {
+				 return std::string(i.param.long_line ? "long_" : "short_") +
+					(i.param.nonblock ? "nonblocking_" : "blocking_") +
+					(i.param.limit < 0 ? "half"
+							   : std::to_string(i.param.limit));
+			 });
 
 // A failed write ends the output there, even when the next write would
 // have gone through; an interrupted or would-block write is only retried,
 // and so are a few that take nothing.  A close that fails is reported too.
-TEST(Cli, WriteFaults)
+struct write_fault {
+	const char *fault; /* PELMARK_WRITE_FAIL's byte:errno[:count], or the close's */
+	const big_run &(*in)();
+	size_t prefix; /* whole for the whole output and status 0 */
+	const char *reason;
+	/* Windows has no interrupted write, and a short command line. */
+	bool on_windows;
+	bool nonblock = false;
+};
+
+const size_t whole = SIZE_MAX, all_then_fail = SIZE_MAX - 1;
+
+void
+PrintTo(const write_fault &c, std::ostream *os)
 {
-	const struct {
-		const char *fault; /* PELMARK_WRITE_FAIL's byte:errno[:count], or the close's */
-		const big_run &in;
-		size_t prefix; /* SIZE_MAX for the whole output and status 0 */
-		const char *reason;
-		/* Windows has no interrupted write, and a short command line. */
-		bool on_windows;
-	} cases[] = {
-		{"0:5", big(), 0, "Input/output error", true},
-		{"0:5:once", big(), 0, "Input/output error", true},
-		{"10:5:once", big(), 10, "Input/output error", true},
-		{"65536:28:once", big(), 65536, "No space left on device", true},
-		{"100001:32:once", big(), 100001, "Broken pipe", true},
-		{"70000:28:once", long_line(), 70000, "No space left on device", false},
-		{"65537:4:once", big(), SIZE_MAX, nullptr, false},
-		{"65537:11:once", big(), SIZE_MAX, nullptr, true},
-		{"70000:11:once", long_line(), SIZE_MAX, nullptr, false},
-		{"65537:11:8", big(), SIZE_MAX, nullptr, true},
-		{"10:0:once", big(), SIZE_MAX, nullptr, true},
-		{"10:0:15", big(), SIZE_MAX, nullptr, true},
-		{"10:0:16", big(), 10, "Input/output error", true},
-		{"65537:0", big(), 65537, "Input/output error", true},
-		{"close:5", big(), big().out.size(), "Input/output error", true},
-	};
-	bool ran = false;
-	for (const auto &c : cases)
-		for (bool nonblock : {false, true}) {
-			SCOPED_TRACE(std::string(c.fault) +
-				     (nonblock ? " non-blocking" : " blocking"));
-			if (!runs_here(c.on_windows, c.fault))
-				continue;
-			run_opts o;
-			o.nonblock = nonblock;
-			std::string f = c.fault;
-			if (!with_faults(o, {f.rfind("close:", 0) == 0
-						     ? "PELMARK_CLOSE_FAIL=" + f.substr(6)
-						     : "PELMARK_WRITE_FAIL=" + f}))
-				GTEST_SKIP() << "the binary can take no fault";
-			ran = true;
-			expect_output(run(c.in.args, o), c.in.out, c.prefix, c.reason);
-		}
-	EXPECT_TRUE(ran);
+	*os << c.fault << (c.nonblock ? " non-blocking" : " blocking");
 }
+
+class WriteFaults : public testing::TestWithParam<write_fault>
+{
+};
+
+TEST_P(WriteFaults, WholeOrExactPrefix)
+{
+	const write_fault &c = GetParam();
+	if (on_windows() && !c.on_windows)
+		GTEST_SKIP() << "not on Windows";
+	run_opts o;
+	o.nonblock = c.nonblock;
+	std::string f = c.fault;
+	if (!with_faults(o, {f.rfind("close:", 0) == 0 ? "PELMARK_CLOSE_FAIL=" + f.substr(6)
+						       : "PELMARK_WRITE_FAIL=" + f}))
+		GTEST_SKIP() << "the binary can take no fault";
+	const big_run &in = c.in();
+	expect_output(run(in.args, o), in.out, c.prefix == all_then_fail ? in.out.size() : c.prefix,
+		      c.reason);
+}
+
+std::vector<write_fault>
+both_modes(std::vector<write_fault> table)
+{
+	std::vector<write_fault> all;
+	for (auto r : table)
+		for (bool nonblock : {false, true}) {
+			r.nonblock = nonblock;
+			all.push_back(r);
+		}
+	return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+	Cli, WriteFaults,
+	testing::ValuesIn(both_modes({
+		{"0:5", big, 0, "Input/output error", true},
+		{"0:5:once", big, 0, "Input/output error", true},
+		{"10:5:once", big, 10, "Input/output error", true},
+		{"65536:28:once", big, 65536, "No space left on device", true},
+		{"100001:32:once", big, 100001, "Broken pipe", true},
+		{"70000:28:once", long_line, 70000, "No space left on device", false},
+		{"65537:4:once", big, whole, nullptr, false},
+		{"65537:11:once", big, whole, nullptr, true},
+		{"70000:11:once", long_line, whole, nullptr, false},
+		{"65537:11:8", big, whole, nullptr, true},
+		{"10:0:once", big, whole, nullptr, true},
+		{"10:0:15", big, whole, nullptr, true},
+		/* The bound counts from the very first write. */
+		{"0:0:15", big, whole, nullptr, true},
+		{"10:0:16", big, 10, "Input/output error", true},
+		{"65537:0", big, 65537, "Input/output error", true},
+		{"close:5", big, all_then_fail, "Input/output error", true},
+	})),
+	[](const testing::TestParamInfo<write_fault> &i) {
+		std::string n = i.param.fault;
+		std::replace_if(
+			n.begin(), n.end(),
+			[](char ch) { return !isalnum(static_cast<unsigned char>(ch)); }, '_');
+		return n + (i.param.nonblock ? "_nonblocking" : "_blocking");
+	});
 
 // While the reader is away the tool sleeps: it uses next to no CPU, wakes
 // seldom where poll works, and gives the whole output in the end.
@@ -1129,7 +1192,13 @@ TEST(Cli, WaitSleepsWithoutDescriptors)
 
 // The same with faults that poll or a write bring, through the preloaded
 // library or the Windows fault shim.
-TEST(Cli, WaitSleepsUnderFaults)
+enum { wait_fault_rows = 7 };
+
+class WaitSleepsUnderFaults : public testing::TestWithParam<int>
+{
+};
+
+TEST_P(WaitSleepsUnderFaults, Row)
 {
 	const size_t at = 10000;
 	const struct {
@@ -1155,26 +1224,28 @@ TEST(Cli, WaitSleepsUnderFaults)
 		 at,
 		 false},
 	};
-	for (const auto &c : cases) {
-		SCOPED_TRACE(c.name);
-		if (!runs_here(c.on_windows, c.name))
-			continue;
-		run_opts o;
-		o.nonblock = c.away_ms > 0;
-		o.away_ms = c.away_ms;
-		if (c.away_ms == 0)
-			o.watch_at = at;
-		if (!with_faults(o, c.faults))
-			GTEST_SKIP() << "the binary can take no fault";
-		outcome r = run(big().args, o);
-		expect_output(r, big().out, c.prefix, "Input/output error");
-		if (c.away_ms > 0)
-			EXPECT_TRUE(r.wait.waiting) << "the tool did not have to wait";
-		else
-			EXPECT_GE(r.wait.wall_ms, 300) << "the tool did not wait";
-		expect_asleep(r, c.faults[0] == "PELMARK_POLL_FAIL=22:1", c.away_ms);
-	}
+	static_assert(sizeof cases / sizeof cases[0] == wait_fault_rows);
+	const auto &c = cases[GetParam()];
+	SCOPED_TRACE(c.name);
+	if (!runs_here(c.on_windows, c.name))
+		GTEST_SKIP() << "not on Windows";
+	run_opts o;
+	o.nonblock = c.away_ms > 0;
+	o.away_ms = c.away_ms;
+	if (c.away_ms == 0)
+		o.watch_at = at;
+	if (!with_faults(o, c.faults))
+		GTEST_SKIP() << "the binary can take no fault";
+	outcome r = run(big().args, o);
+	expect_output(r, big().out, c.prefix, "Input/output error");
+	if (c.away_ms > 0)
+		EXPECT_TRUE(r.wait.waiting) << "the tool did not have to wait";
+	else
+		EXPECT_GE(r.wait.wall_ms, 300) << "the tool did not wait";
+	expect_asleep(r, c.faults[0] == "PELMARK_POLL_FAIL=22:1", c.away_ms);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cli, WaitSleepsUnderFaults, testing::Range(0, int{wait_fault_rows}));
 
 // What the write path does, call by call, as the preloaded library traces
 // it: one write a block; while a write would block, a poll of a second at
@@ -1182,7 +1253,13 @@ TEST(Cli, WaitSleepsUnderFaults)
 // that take nothing start again after progress; sleeps of 1 ms doubling to
 // 32 ms where poll fails or said ready to a write that took nothing, each
 // sleep once, and sixteen writes in a row that take nothing end the output.
-TEST(Cli, WritePath)
+enum { write_path_rows = 9 };
+
+class WritePath : public testing::TestWithParam<int>
+{
+};
+
+TEST_P(WritePath, Row)
 {
 	if (on_windows())
 		GTEST_SKIP() << "Windows has no poll; its wait is a sleep alone";
@@ -1258,24 +1335,26 @@ TEST(Cli, WritePath)
 		 "((w )+|a pf1000 s1 (a pf1000 s2 (a pf1000 s4 (a pf1000 s8 (a pf1000 s16 "
 		 "(a pf1000 s32 )*)?)?)?)?)+"},
 	};
-	for (const auto &c : cases) {
-		SCOPED_TRACE(c.name);
-		run_opts o;
-		o.out = c.where;
-		o.nonblock = c.nonblock;
-		o.away_ms = c.away_ms;
-		o.trace = true;
-		o.deadline_s = under_valgrind() ? 120 : 30;
-		if (!with_faults(o, c.faults))
-			GTEST_SKIP() << "the binary can take no fault";
-		outcome r = run(big().args, o);
-		EXPECT_FALSE(r.killed);
-		expect_output(r, big().out, c.prefix, "Input/output error");
-		/* Short, or the pattern below would take the stack: a byte a write, say. */
-		ASSERT_LE(r.trace.size(), 4096u) << r.trace.substr(0, 200);
-		EXPECT_TRUE(std::regex_match(r.trace, std::regex(c.trace))) << r.trace;
-	}
+	static_assert(sizeof cases / sizeof cases[0] == write_path_rows);
+	const auto &c = cases[GetParam()];
+	SCOPED_TRACE(c.name);
+	run_opts o;
+	o.out = c.where;
+	o.nonblock = c.nonblock;
+	o.away_ms = c.away_ms;
+	o.trace = true;
+	o.deadline_s = under_valgrind() ? 120 : 30;
+	if (!with_faults(o, c.faults))
+		GTEST_SKIP() << "the binary can take no fault";
+	outcome r = run(big().args, o);
+	EXPECT_FALSE(r.killed);
+	expect_output(r, big().out, c.prefix, "Input/output error");
+	/* Short, or the pattern below would take the stack: a byte a write, say. */
+	ASSERT_LE(r.trace.size(), 4096u) << r.trace.substr(0, 200);
+	EXPECT_TRUE(std::regex_match(r.trace, std::regex(c.trace))) << r.trace;
 }
+
+INSTANTIATE_TEST_SUITE_P(Cli, WritePath, testing::Range(0, int{write_path_rows}));
 
 // A parent may hand the tool a pipe in PIPE_NOWAIT mode, which takes
 // nothing when it is full: the tool waits for its reader all the same, even

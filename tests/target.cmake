@@ -16,7 +16,7 @@ if(PELMARK_UNIT_TESTS)
 	include(GoogleTest)
 	include(unit.cmake)
 	gtest_discover_tests(unit_test DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-		PROPERTIES FIXTURES_REQUIRED emulator)
+		PROPERTIES FIXTURES_REQUIRED emulator ${PELMARK_SLOT})
 	if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
 		# The tool's main, handed the narrow words that Windows itself would make.
 		add_executable(winargv winargv.cpp)
