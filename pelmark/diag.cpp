@@ -24,17 +24,15 @@ static constexpr struct {
 };
 
 /* Each row names its diagnostic, so the table and enum diag cannot drift apart. */
+static_assert(sizeof diag_table / sizeof diag_table[0] == DIAG_COUNT,
+	      "a row of diag_table for each diagnostic");
+
 static constexpr bool
-rows_in_order(void)
+rows_in_order(size_t i)
 {
-	size_t n = sizeof diag_table / sizeof diag_table[0];
-	for (size_t i = 0; i < n; i++)
-		if (diag_table[i].d != static_cast<diag>(i))
-			return false;
-	return n == DIAG_COUNT;
+	return i == DIAG_COUNT || (diag_table[i].d == static_cast<diag>(i) && rows_in_order(i + 1));
 }
-static_assert(rows_in_order(),
-	      "a row of diag_table for each diagnostic, in the order of enum diag");
+static_assert(rows_in_order(0), "the rows of diag_table in the order of enum diag");
 
 void
 die(diag d)
