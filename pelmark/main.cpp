@@ -37,19 +37,19 @@ refuse(const char *name)
 }
 
 /*
- * pelmark turns its options into G-code, one message per line in option
- * order, after "G21" and "G90".  Nothing is written until every option has
- * been read and accepted, so a run that fails leaves standard output empty:
- * a rejected argument or running out of memory ends it at once (die), and
- * a refused option or none at all with the help text (refuse).
- */
-/*
  * The list lives until the process is gone, reachable from here: a name
  * the whole program may read, so that no compiler keeps it in a register
  * alone and a leak checker sees the list as kept, not lost.
  */
 gcode_node *head;
 
+/*
+ * pelmark turns its options into G-code, one message per line in option
+ * order, after "G21" and "G90".  Nothing is written until every option has
+ * been read and accepted, so a run that fails leaves standard output empty:
+ * a rejected argument or running out of memory ends it at once (die), and
+ * a refused option or none at all with the help text (refuse).
+ */
 int
 main(int argc, char *argv[])
 {
