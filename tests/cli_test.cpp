@@ -328,15 +328,6 @@ copy_of_tool(const char *dir, const std::string &name)
 	return copy;
 }
 
-// Whether the parser's own line goes through the C library's stderr, which
-// drops it where the descriptor refuses it: outside glibc.
-bool
-parser_line_lost()
-{
-	const char *libc = getenv("PELMARK_LIBC");
-	return on_windows() || (libc != nullptr && strcmp(libc, "musl") == 0);
-}
-
 // The wine path of a program of this machine.
 std::string
 windows_path(const std::string &p)
@@ -525,7 +516,8 @@ TEST_P(Parser, DiagnosticThenHelpThroughFullStderr)
 	outcome r = run(GetParam().args, o);
 	std::string diag = parser_line(r);
 	outcome plain = run(GetParam().args);
-	if (parser_line_lost())
+	const char *libc = getenv("PELMARK_LIBC");
+	if (libc != nullptr && strcmp(libc, "musl") == 0)
 		EXPECT_EQ(diag, "");
 	else
 		EXPECT_EQ(diag, parser_line(plain));
