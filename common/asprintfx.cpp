@@ -22,9 +22,17 @@ asprintfx(const char *fmt, ...)
 	if (s == NULL)
 		return NULL;
 
-	/* The second pass reads the arguments again from the first. */
+	/*
+	 * The second pass reads the arguments again from the first.  It may
+	 * still fail where the first did not (a long conversion wants memory
+	 * of its own), and then the text is not whole.
+	 */
 	va_start(ap, fmt);
-	vsnprintf(s, static_cast<size_t>(len) + 1, fmt, ap);
+	int made = vsnprintf(s, static_cast<size_t>(len) + 1, fmt, ap);
 	va_end(ap);
+	if (made != len) {
+		free(s);
+		return NULL;
+	}
 	return s;
 }

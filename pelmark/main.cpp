@@ -64,7 +64,7 @@ main(int argc, char *argv[])
 	if (argc <= 1)
 		return refuse(name);
 	while ((c = next_option(argc, argv, options)) >= 0) {
-		switch (c) {
+		switch (c) { /* GCOVR_EXCL_BR_LINE: getopt gives no other value, to be ignored */
 		case 'h':
 			help(name);
 			return finish();
@@ -107,8 +107,6 @@ main(int argc, char *argv[])
 		case '?':
 			/* getopt has already named the option. */
 			return refuse(name);
-		default:
-			break;
 		}
 	}
 	for (const gcode_node *n = head; n != NULL; n = n->next)

@@ -10,20 +10,16 @@
  */
 #include "platform.h"
 
+int
+next_option(int argc, char *argv[], const char *plus_opts)
+{
 #ifdef __GLIBC__
-int
-next_option(int argc, char *argv[], const char *plus_opts)
-{
 	return getopt(argc, argv, plus_opts + 1);
-}
 #else
-int
-next_option(int argc, char *argv[], const char *plus_opts)
-{
 	static int posix = -1; /* the environment does not change during a run */
 
 	if (posix < 0)
 		posix = posixly_correct();
 	return getopt_long(argc, argv, posix ? plus_opts : plus_opts + 1, NULL, NULL);
-}
 #endif
+}

@@ -29,8 +29,7 @@ static stream err = {2, err_block, sizeof err_block, 0, 0};
 static void
 fail(stream &s, int e)
 {
-	if (!s.failed)
-		s.failed = e != 0 ? e : EIO;
+	s.failed = e != 0 ? e : EIO;
 }
 
 /*
@@ -53,7 +52,7 @@ drain(stream &s, const char *p, size_t n)
 			stalls = zeros = 0;
 		} else if (w < 0 && errno == EINTR) {
 			continue;
-		} else if ((w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) ||
+		} else if ((w < 0 && errno == EAGAIN) ||
 			   (w == 0 && ++zeros < zero_writes)) {
 			wait_writable(s.fd, ++stalls);
 		} else {

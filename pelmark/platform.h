@@ -26,10 +26,16 @@ bool platform_init(int *argc, char ***argv);
  */
 int next_option(int argc, char *argv[], const char *plus_opts);
 
-/* Whether POSIXLY_CORRECT is in the environment, as the system names it. */
+/*
+ * Whether POSIXLY_CORRECT is in the environment, as the system names it;
+ * for a parser that does not read it itself.
+ */
 bool posixly_correct(void);
 
-/* write(2) and close(2); errno tells why they failed, as POSIX names it. */
+/*
+ * write(2) and close(2); errno tells why they failed, as POSIX names it,
+ * and a write that would block says EAGAIN on every system.
+ */
 long sys_write(int fd, const char *p, size_t n);
 int sys_close(int fd);
 

@@ -27,10 +27,12 @@ to_stderr(void *, const char *p, size_t n)
 {
 	return err_write(p, n) ? static_cast<ssize_t>(n) : -1;
 }
+#endif
 
 bool
 platform_init(int *, char ***)
 {
+#ifdef __GLIBC__
 	static FILE *err; /* made once, for a test that runs the tool again in-process */
 
 	if (err == NULL) {
@@ -40,17 +42,12 @@ platform_init(int *, char ***)
 		setvbuf(err, NULL, _IONBF, 0);
 	}
 	stderr = err;
-	return true;
-}
-#else
-/* The C library's own lines may still be lost on a full non-blocking stderr. */
-bool
-platform_init(int *, char ***)
-{
-	return true;
-}
 #endif
+	/* Elsewhere the C library's own lines may be lost on a full non-blocking stderr. */
+	return true;
+}
 
+#ifndef __GLIBC__
 #ifdef __APPLE__
 extern char **environ; /* which its unistd.h leaves out */
 #endif
@@ -70,11 +67,18 @@ posixly_correct(void)
 			return true;
 	return false;
 }
+#endif
 
 long
 sys_write(int fd, const char *p, size_t n)
 {
-	return write(fd, p, n);
+	long w = write(fd, p, n);
+#if EWOULDBLOCK != EAGAIN
+	/* POSIX lets a system give either for a write that would block. */
+	if (w < 0 && errno == EWOULDBLOCK)
+		errno = EAGAIN;
+#endif
+	return w;
 }
 
 int

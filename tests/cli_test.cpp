@@ -1113,7 +1113,13 @@ INSTANTIATE_TEST_SUITE_P(
 		{"0:0:15", big, whole, nullptr, true},
 		{"10:0:16", big, 10, "Input/output error", true},
 		{"65537:0", big, 65537, "Input/output error", true},
+		/* A failure with no reason is the device's. */
+		{"10:-1:once", big, 10, "Input/output error", false},
+		{"10:13:once", big, 10, "Permission denied", true},
+		{"10:9:once", big, 10, "Bad file descriptor", true},
 		{"close:5", big, all_then_fail, "Input/output error", true},
+		/* An interrupted close has closed the descriptor all the same. */
+		{"close:4", big, whole, nullptr, true},
 	})),
 	[](const testing::TestParamInfo<write_fault> &i) {
 		std::string n = i.param.fault;
@@ -1169,9 +1175,6 @@ TEST(Cli, WaitSleepsWithoutDescriptors)
 {
 	if (on_windows())
 		GTEST_SKIP() << "Windows has no descriptor limit";
-#ifdef PELMARK_LEAK_CHECK_OPENS_FILES
-	GTEST_SKIP() << "LeakSanitizer opens /proc at exit, which the limit forbids";
-#endif
 	run_opts o;
 	o.nonblock = true;
 	o.away_ms = 400;
@@ -1180,6 +1183,35 @@ TEST(Cli, WaitSleepsWithoutDescriptors)
 	expect_output(r, big().out, SIZE_MAX, nullptr);
 	EXPECT_TRUE(r.wait.waiting) << "the tool did not have to wait";
 	expect_asleep(r, false, 400);
+}
+
+// The C library failing under the tool, as it may for want of memory: the
+// run is refused as out of memory, and nothing reaches standard output.
+TEST(Cli, LibraryFaults)
+{
+	const struct {
+		const char *name;
+		std::vector<std::string> args;
+		const char *fault;
+	} cases[] = {
+		{"the stream for the parser's lines", {"-i"}, "PELMARK_COOKIE_FAIL=1"},
+		{"a line's first formatting", {"-s", "5"}, "PELMARK_FORMAT_FAIL=1"},
+		{"a line's second formatting", {"-s", "5"}, "PELMARK_FORMAT_FAIL=2"},
+		{"a later line's formatting", {"-s", "5", "-l", "1,2,3"}, "PELMARK_FORMAT_FAIL=4"},
+	};
+	if (on_windows() || std::string(getenv("PELMARK_LIBC") ? getenv("PELMARK_LIBC") : "") == "musl")
+		GTEST_SKIP() << "faults of glibc's calls";
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		run_opts o;
+		if (!with_faults(o, {c.fault}))
+			GTEST_SKIP() << "the binary can take no fault";
+		outcome r = run(c.args, o);
+		EXPECT_EQ(r.signal, 0);
+		EXPECT_EQ(r.status, 1);
+		EXPECT_EQ(r.out, "");
+		EXPECT_EQ(r.err, "Out of memory.\n");
+	}
 }
 
 // The same with faults that poll or a write bring, through the preloaded
@@ -1245,7 +1277,7 @@ INSTANTIATE_TEST_SUITE_P(Cli, WaitSleepsUnderFaults, testing::Range(0, int{wait_
 // that take nothing start again after progress; sleeps of 1 ms doubling to
 // 32 ms where poll fails or said ready to a write that took nothing, each
 // sleep once, and sixteen writes in a row that take nothing end the output.
-enum { write_path_rows = 9 };
+enum { write_path_rows = 14 };
 
 class WritePath : public testing::TestWithParam<int>
 {
@@ -1311,6 +1343,45 @@ TEST_P(WritePath, Row)
 		 {"PELMARK_WRITE_FAIL=10000:0", "PELMARK_POLL_FAIL=22"},
 		 10000,
 		 "(w )+" + nothing_polled},
+		/* A write that took nothing is not read by an errno left behind. */
+		{"takes nothing ever, poll failing with EINTR",
+		 out_to::pipe,
+		 false,
+		 0,
+		 {"PELMARK_WRITE_FAIL=10000:0", "PELMARK_POLL_FAIL=4"},
+		 10000,
+		 "(w )+" + nothing_polled},
+		{"takes nothing ever, poll failing with EAGAIN",
+		 out_to::pipe,
+		 false,
+		 0,
+		 {"PELMARK_WRITE_FAIL=10000:0", "PELMARK_POLL_FAIL=11"},
+		 10000,
+		 "(w )+" + nothing_polled},
+		/* An interrupted sleep goes on for the time left, a failed one not. */
+		{"takes nothing ever, a sleep interrupted",
+		 out_to::pipe,
+		 false,
+		 0,
+		 {"PELMARK_WRITE_FAIL=10000:0", "PELMARK_POLL_FAIL=22", "PELMARK_SLEEP_FAIL=4:1"},
+		 10000,
+		 "(w )+z pf1000 s1 s1 " + nothing_polled.substr(12)},
+		{"takes nothing ever, sleeps failing",
+		 out_to::pipe,
+		 false,
+		 0,
+		 {"PELMARK_WRITE_FAIL=10000:0", "PELMARK_POLL_FAIL=22", "PELMARK_SLEEP_FAIL=22"},
+		 10000,
+		 "(w )+" + nothing_polled},
+		/* A sleep that ends is not taken again for poll's EINTR. */
+		{"poll fails for good with EINTR",
+		 out_to::pipe,
+		 true,
+		 400,
+		 {"PELMARK_POLL_FAIL=4"},
+		 SIZE_MAX,
+		 "((w )+|a pf1000 s1 (a pf1000 s2 (a pf1000 s4 (a pf1000 s8 (a pf1000 s16 "
+		 "(a pf1000 s32 )*)?)?)?)?)+"},
 		{"poll fails once",
 		 out_to::pipe,
 		 true,
@@ -1347,6 +1418,25 @@ TEST_P(WritePath, Row)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cli, WritePath, testing::Range(0, int{write_path_rows}));
+
+// A block is 64 KiB, each written with one call: five blocks' worth of
+// output to a file takes five writes.
+TEST(Cli, OneWriteABlock)
+{
+	if (on_windows())
+		GTEST_SKIP() << "the trace is the preloaded library's";
+	run_opts o;
+	o.out = out_to::file;
+	o.trace = true;
+	if (!with_faults(o, {}))
+		GTEST_SKIP() << "the binary can take no fault";
+	/* "G21", "G90" and 65534 times "G20", each with its "\r\n". */
+	outcome r = run({"-" + std::string(65534, 'i')}, o);
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(r.err, "");
+	ASSERT_EQ(r.out.size(), 5u * 65536);
+	EXPECT_EQ(r.trace, "w w w w w ");
+}
 
 // A parent may hand the tool a pipe in PIPE_NOWAIT mode, which takes
 // nothing when it is full: the tool waits for its reader all the same, even

@@ -16,22 +16,26 @@ const char null_device[] = "NUL";
 const char null_device[] = "/dev/null";
 #endif
 
-// An exec with no argument vector at all still gets a name in the synopsis.
+// An exec with no argument vector at all, or one whose first word is
+// missing, still gets a name in the synopsis; and the tool run again in
+// the same process says it again.
 TEST(DriverDeathTest, EmptyArgumentVector)
 {
 #ifdef _WIN32
 	GTEST_SKIP() << "Windows hands the tool the words of the process's command line";
 #endif
-	char *argv[] = {nullptr};
+	char *none[] = {nullptr};
+	char *no_name[] = {nullptr, nullptr};
+	const std::string help =
+		"pelmark \\[h\\?imarspldetfz\\]\\*\n\t-s speed\tSet movement speed\\.\n(.|\n)*";
 	EXPECT_EXIT(
 		{
 			if (freopen(null_device, "w", stdout) == nullptr)
 				abort();
-			exit(pelmark_main(0, argv));
+			int first = pelmark_main(0, none);
+			exit(first == 1 ? pelmark_main(1, no_name) : 0);
 		},
-		testing::ExitedWithCode(1),
-		testing::ContainsRegex(
-			"^pelmark \\[h\\?imarspldetfz\\]\\*\n\t-s speed\tSet movement speed\\.\n"));
+		testing::ExitedWithCode(1), testing::MatchesRegex(help + help));
 }
 
 } // namespace

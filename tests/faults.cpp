@@ -5,15 +5,22 @@
 //   asks for fail (counting from 1; 0 fails none; the C library's own are
 //   left alone) and, at exit, how many the run asked for goes to the file
 //   PELMARK_ALLOC_COUNT;
+// - PELMARK_FORMAT_FAIL=N makes the N-th vsnprintf that the tool's code
+//   calls fail with EOVERFLOW, as a conversion too long for an int does;
+// - PELMARK_COOKIE_FAIL=1 makes fopencookie fail for want of memory;
 // - PELMARK_WRITE_FAIL=AT:ERRNO[:N|:once|:MSms|:N:spread] stops the write
 //   to descriptor 1 that reaches byte AT of the output there and fails the
-//   writes after it with ERRNO (0: the write takes nothing and returns 0):
+//   writes after it with ERRNO (0: the write takes nothing and returns 0;
+//   -1: it fails and leaves errno at 0):
 //   every one, N of them ("once" is 1), all those of MS milliseconds from
 //   the first, or N of them each followed by a write that takes at most
 //   100 bytes;
 // - PELMARK_WRITE_FD=2 puts those write faults on descriptor 2 instead;
 // - PELMARK_POLL_FAIL=ERRNO[:N] fails poll on descriptor 1 with ERRNO,
 //   every time or N times;
+// - PELMARK_SLEEP_FAIL=ERRNO[:N] fails nanosleep with ERRNO, every time or
+//   N times, at once: EINTR as a signal at its start would, the whole time
+//   left;
 // - PELMARK_CLOSE_FAIL=ERRNO closes descriptor 1 and then reports ERRNO, as
 //   a network file system may;
 // - PELMARK_IO_TRACE=FILE: at exit, what the run's writes to descriptor 1,
@@ -22,7 +29,9 @@
 //   block, "i" one interrupted, "e" one that failed otherwise; "pr", "pt"
 //   or "pf" and the timeout in ms, a poll that said ready, timed out or
 //   failed; "s" and the ms asked for, a sleep.
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <stdarg.h>
 #include <link.h>
 #include <poll.h>
 #include <sys/syscall.h>
@@ -60,17 +69,69 @@ find_tool(dl_phdr_info *info, size_t, void *)
 	return 1; /* the first object is the program itself */
 }
 
+/* Within the tool's own code. */
+static bool
+tools(void *caller)
+{
+	if (code_hi == 0)
+		dl_iterate_phdr(find_tool, nullptr);
+	auto at = reinterpret_cast<uintptr_t>(caller);
+	return at >= code_lo && at < code_hi;
+}
+
+/*
+ * What is allocated once exit has begun is not the tool's: a coverage
+ * build links gcov's writer of counters into the tool's code.  The writer
+ * runs from the dynamic loader's handler, which atexit was given before
+ * main, so the handler that marks the exit is given from the tool's first
+ * allocation, and runs first.
+ */
+static bool exiting;
+
 static bool
 fails(void *caller)
 {
+	if (exiting)
+		return false;
 	if (!looked) {
 		looked = true;
 		const char *s = getenv("PELMARK_FAIL_AT");
 		fail_at = s != nullptr ? strtoul(s, nullptr, 10) : 0;
-		dl_iterate_phdr(find_tool, nullptr);
 	}
-	auto at = reinterpret_cast<uintptr_t>(caller);
-	return at >= code_lo && at < code_hi && ++seen == fail_at;
+	if (!tools(caller))
+		return false;
+	if (seen == 0)
+		atexit([] { exiting = true; });
+	return ++seen == fail_at;
+}
+
+extern "C" int
+vsnprintf(char *s, size_t n, const char *fmt, va_list ap)
+{
+	using real_t = int (*)(char *, size_t, const char *, va_list);
+	static auto real = reinterpret_cast<real_t>(dlsym(RTLD_NEXT, "vsnprintf"));
+	static unsigned long calls, fail_at_call = ~0ul;
+	if (fail_at_call == ~0ul) {
+		const char *e = getenv("PELMARK_FORMAT_FAIL");
+		fail_at_call = e != nullptr ? strtoul(e, nullptr, 10) : 0;
+	}
+	if (tools(__builtin_return_address(0)) && ++calls == fail_at_call) {
+		errno = EOVERFLOW;
+		return -1;
+	}
+	return real(s, n, fmt, ap);
+}
+
+extern "C" FILE *
+fopencookie(void *cookie, const char *mode, cookie_io_functions_t io)
+{
+	if (getenv("PELMARK_COOKIE_FAIL") != nullptr) {
+		errno = ENOMEM;
+		return nullptr;
+	}
+	using real_t = FILE *(*)(void *, const char *, cookie_io_functions_t);
+	static auto real = reinterpret_cast<real_t>(dlsym(RTLD_NEXT, "fopencookie"));
+	return real(cookie, mode, io);
 }
 
 extern "C" void *
@@ -165,6 +226,9 @@ static struct {
 	bool polls;
 	int poll_err;
 	budget poll_faults;
+	bool sleeps;
+	int sleep_err;
+	budget sleep_faults;
 	int close_err;
 } io;
 
@@ -185,6 +249,12 @@ read_io()
 		io.poll_err = static_cast<int>(strtol(s, &end, 10));
 		io.poll_faults.parse(end);
 	}
+	if (const char *s = getenv("PELMARK_SLEEP_FAIL")) {
+		char *end;
+		io.sleeps = true;
+		io.sleep_err = static_cast<int>(strtol(s, &end, 10));
+		io.sleep_faults.parse(end);
+	}
 	if (const char *s = getenv("PELMARK_CLOSE_FAIL"))
 		io.close_err = atoi(s);
 }
@@ -200,7 +270,7 @@ write(int fd, const void *p, size_t n)
 				note(write_word(io.err == 0 ? 0 : -1, io.err));
 			if (io.err == 0)
 				return 0;
-			errno = io.err;
+			errno = io.err < 0 ? 0 : io.err;
 			return -1;
 		}
 		if (io.written < io.at && n > io.at - io.written)
@@ -239,7 +309,15 @@ poll(pollfd *fds, nfds_t n, int timeout)
 extern "C" int
 nanosleep(const timespec *t, timespec *rem)
 {
+	if (!io.read)
+		read_io();
 	note("s", t->tv_sec * 1000 + t->tv_nsec / 1000000);
+	if (io.sleeps && io.sleep_faults.take()) {
+		if (rem != nullptr)
+			*rem = *t;
+		errno = io.sleep_err;
+		return -1;
+	}
 	return static_cast<int>(syscall(SYS_nanosleep, t, rem));
 }
 

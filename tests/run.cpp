@@ -278,8 +278,12 @@ drain(pid_t pid, int outfd, int errfd, int &holder, const run_opts &o, outcome &
 
 	if ((o.wait_full || o.away_ms > 0) && outfd >= 0)
 		wait_full(outfd);
+	rlimit nofile = {};
 	if (o.lower_nofile && outfd >= 0) {
-		rlimit none = {0, 0};
+		/* The hard limit stays, so that the wait's end can give the descriptors back. */
+		if (prlimit(pid, RLIMIT_NOFILE, nullptr, &nofile) != 0)
+			throw std::runtime_error("prlimit");
+		rlimit none = {0, nofile.rlim_max};
 		if (prlimit(pid, RLIMIT_NOFILE, &none, nullptr) != 0)
 			throw std::runtime_error("prlimit");
 		ssize_t n = read(outfd, buf, 4096);
@@ -293,6 +297,12 @@ drain(pid_t pid, int outfd, int errfd, int &holder, const run_opts &o, outcome &
 		r.wait = between(a, sample(pid));
 		r.wait.waiting = running(pid);
 		seen.done = true;
+		/*
+		 * What the tool does at its exit needs no descriptor, but a
+		 * coverage build's counters go to files then.
+		 */
+		if (o.lower_nofile && r.wait.waiting && prlimit(pid, RLIMIT_NOFILE, &nofile, nullptr) != 0)
+			throw std::runtime_error("prlimit");
 	}
 	while (open > 0) {
 		double left = deadline - now_ms();

@@ -2,8 +2,8 @@
 // The fault shim of the Windows test build of the tool, which calls these
 // in the place of WriteFile and _close, with the faults of the preloaded
 // library on other systems (faults.cpp), read from the same variables:
-// - PELMARK_WRITE_FAIL=AT:ERRNO[:N|:once|:MSms]: EIO, ENOSPC and EPIPE
-//   come as the errors that Windows gives for them, with errno left at
+// - PELMARK_WRITE_FAIL=AT:ERRNO[:N|:once|:MSms]: EIO, ENOSPC, EPIPE, EACCES
+//   and EBADF come as the errors that Windows gives for them, with errno left at
 //   EAGAIN, which the tool must not read; EAGAIN as a write that succeeds
 //   and takes nothing from a pipe that says it is in PIPE_NOWAIT mode, as
 //   a full one does; 0 as such a write to a pipe in wait mode;
@@ -87,6 +87,10 @@ windows_error(int err)
 		return ERROR_DISK_FULL;
 	case EPIPE:
 		return ERROR_NO_DATA;
+	case EACCES:
+		return ERROR_ACCESS_DENIED;
+	case EBADF:
+		return ERROR_INVALID_HANDLE;
 	default:
 		return ERROR_GEN_FAILURE;
 	}
