@@ -33,8 +33,10 @@ int next_option(int argc, char *argv[], const char *plus_opts);
 bool posixly_correct(void);
 
 /*
- * write(2) and close(2); errno tells why they failed, as POSIX names it,
- * and a write that would block says EAGAIN on every system.
+ * write(2), of at least one byte and never more than a stream's block or
+ * a line of the C library's, and close(2); errno tells why they failed, as
+ * POSIX names it, and a write that would block says EAGAIN on every
+ * system.
  */
 long sys_write(int fd, const char *p, size_t n);
 int sys_close(int fd);

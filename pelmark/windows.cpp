@@ -50,8 +50,9 @@ platform_init(int *argc, char ***argv)
 	if (args == NULL)
 		return false;
 	for (int i = 0; i < wargc; i++) {
+		/* The byte more holds the end of a word that could not be converted. */
 		int n = WideCharToMultiByte(CP_UTF8, 0, wargv[i], -1, NULL, 0, NULL, NULL);
-		args[i] = static_cast<char *>(malloc(n > 0 ? static_cast<size_t>(n) : 1));
+		args[i] = static_cast<char *>(malloc(static_cast<size_t>(n) + 1));
 		if (args[i] == NULL)
 			return false;
 		args[i][0] = '\0';
@@ -103,13 +104,10 @@ sys_write(int fd, const char *p, size_t n)
 	HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
 	DWORD w = 0;
 
-	if (h == INVALID_HANDLE_VALUE) {
-		errno = EBADF;
-		return -1;
-	}
-	if (WriteFile(h, p, n > 1u << 30 ? 1u << 30 : static_cast<DWORD>(n), &w, NULL)) {
+	/* A standard handle that was never given is still a descriptor, whose write fails. */
+	if (WriteFile(h, p, static_cast<DWORD>(n), &w, NULL)) {
 		/* A reader away for minutes costs a query of the pipe per wait, not per round. */
-		waiting_for_reader = w == 0 && n > 0 && (waiting_for_reader || may_be_nowait(h));
+		waiting_for_reader = w == 0 && (waiting_for_reader || may_be_nowait(h));
 		if (waiting_for_reader) {
 			errno = EAGAIN;
 			return -1;

@@ -410,6 +410,11 @@ TEST(Cli, WideWordsWin)
 		  "b\xef\xbc\x82"},
 		 "Argument to extrude must be one of on, reverse, or off.\n"},
 		{{"-l", "1,2,3", "-i", "\xef\xbc\x82-r", "\xef\xbc\x82"}, ""},
+		/* Three words, where the narrow ones are two: the last is read too. */
+		{{"\xef\xbc\x82"
+		  "a",
+		  "b\xef\xbc\x82", "-l", "1,2,3", "-i"},
+		 ""},
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.args[0] + " " + c.args[1]);
@@ -450,6 +455,28 @@ TEST(Cli, WordsWithinTheirBlocksWin)
 		EXPECT_EQ(r.out, c.out);
 	}
 	unlink(copy.c_str());
+	rmdir(dir);
+}
+
+// The words arrive as typed: no pattern in them is matched against the
+// files of the folder the tool runs in, as some C runtimes would on
+// Windows.
+TEST(Cli, WordsAsTyped)
+{
+	char dir[] = "/tmp/pelmark-glob-XXXXXX";
+	ASSERT_NE(mkdtemp(dir), nullptr);
+	const std::string file = std::string(dir) + "/on";
+	std::ofstream(file).put('\n');
+	for (const char *word : {"o?", "o*", "[o]n"}) {
+		SCOPED_TRACE(word);
+		run_opts o;
+		o.cwd = dir;
+		outcome r = run({"-e", word}, o);
+		EXPECT_EQ(r.status, 1);
+		EXPECT_EQ(r.out, "");
+		EXPECT_EQ(r.err, "Argument to extrude must be one of on, reverse, or off.\n");
+	}
+	unlink(file.c_str());
 	rmdir(dir);
 }
 
@@ -629,6 +656,14 @@ sized(size_t n)
 // Two lines longer than the tool's 64 KiB block, among short ones, so that
 // more than a pipe's worth follows each.  A Windows command line is shorter
 // than a block.
+// Fifteen bytes: "G21", "G90" and "G20".
+const big_run &
+tiny()
+{
+	static const big_run b = {{"-i"}, gc({"G20"})};
+	return b;
+}
+
 const big_run &
 long_line()
 {
@@ -1107,6 +1142,8 @@ INSTANTIATE_TEST_SUITE_P(
 		{"65537:11:once", big, whole, nullptr, true},
 		{"70000:11:once", long_line, whole, nullptr, false},
 		{"65537:11:8", big, whole, nullptr, true},
+		/* A full pipe is waited out for the very last byte too. */
+		{"14:11:once", tiny, whole, nullptr, true},
 		{"10:0:once", big, whole, nullptr, true},
 		{"10:0:15", big, whole, nullptr, true},
 		/* The bound counts from the very first write. */
@@ -1515,6 +1552,101 @@ TEST(Cli, NoWaitPipeCostWin)
 }
 
 // Runs that already fail keep their own diagnostic and status.
+// Each error that Windows gives for a failed write, in the words of the
+// error number it stands for.
+TEST(Cli, WriteErrorsWin)
+{
+	if (!on_windows())
+		GTEST_SKIP() << "Windows' own errors";
+	const struct {
+		unsigned code;
+		const char *reason;
+	} cases[] = {
+		{5, "Permission denied"},         /* ERROR_ACCESS_DENIED */
+		{6, "Bad file descriptor"},       /* ERROR_INVALID_HANDLE */
+		{31, "Input/output error"},       /* ERROR_GEN_FAILURE, and any other */
+		{39, "No space left on device"},  /* ERROR_HANDLE_DISK_FULL */
+		{109, "Broken pipe"},             /* ERROR_BROKEN_PIPE */
+		{112, "No space left on device"}, /* ERROR_DISK_FULL */
+		{232, "Broken pipe"},             /* ERROR_NO_DATA */
+		{233, "Broken pipe"},             /* ERROR_PIPE_NOT_CONNECTED */
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.code);
+		run_opts o;
+		if (!with_faults(o, {"PELMARK_WRITE_FAIL=10:5:once",
+				     "PELMARK_WIN_ERROR=" + std::to_string(c.code)}))
+			GTEST_SKIP() << "no fault shim";
+		expect_output(run(big().args, o), big().out, 10, c.reason);
+	}
+}
+
+// A file, or anything but a pipe, that takes nothing is failing: it is
+// not waited for as a reader of a no-wait pipe would be.
+TEST(Cli, FileTakesNothingWin)
+{
+	if (!on_windows())
+		GTEST_SKIP() << "the Windows write path";
+	run_opts o;
+	o.out = out_to::file;
+	if (!with_faults(o, {"PELMARK_WRITE_FAIL=10:0"}))
+		GTEST_SKIP() << "no fault shim";
+	expect_output(run(big().args, o), big().out, 10, "Input/output error");
+}
+
+// Started with no standard output at all, the tool says so.
+TEST(Cli, NoStandardOutputWin)
+{
+	const char *winpipe = getenv("PELMARK_WINPIPE");
+	if (!on_windows() || winpipe == nullptr || *winpipe == '\0')
+		GTEST_SKIP() << "for Windows, with its pipe helper";
+	run_opts o;
+	o.bin = winpipe;
+	std::vector<std::string> args = {"all:0:n", tool_name(), "-i"};
+	outcome r = run(args, o);
+	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(r.out, "");
+	EXPECT_EQ(r.err, write_error("Bad file descriptor"));
+}
+
+// Every allocation of a Windows run, the formatting of a line and the
+// reading of the wide command line, each failing in turn: the run says
+// "Out of memory." and writes nothing, since each is needed.
+TEST(Cli, OutOfMemoryWin)
+{
+	if (!on_windows())
+		GTEST_SKIP() << "the Windows fault shim's";
+	const std::vector<std::string> args = {"-i", "-s", "5", "-l", "1,2,3", "word"};
+	char count[] = "/tmp/pelmark-allocs-XXXXXX";
+	int fd = mkstemp(count);
+	ASSERT_GE(fd, 0);
+	close(fd);
+	run_opts clean;
+	if (!with_faults(clean, {std::string("PELMARK_ALLOC_COUNT=") + count}))
+		GTEST_SKIP() << "no fault shim";
+	outcome r = run(args, clean);
+	ASSERT_EQ(r.status, 0) << r.err;
+	unsigned long total = 0;
+	std::ifstream(count) >> total;
+	unlink(count);
+	/* The table of words and each of the seven, the list's five nodes and
+	 * its two formatted lines, and what the runtime's formatting takes. */
+	EXPECT_GE(total, 15u);
+	std::vector<std::string> faults = {"PELMARK_ARGS_FAIL=1", "PELMARK_FORMAT_FAIL=1",
+					   "PELMARK_FORMAT_FAIL=2", "PELMARK_FORMAT_FAIL=4"};
+	for (unsigned long n = 1; n <= total; n++)
+		faults.push_back("PELMARK_FAIL_AT=" + std::to_string(n));
+	for (const auto &f : faults) {
+		SCOPED_TRACE(f);
+		run_opts o;
+		with_faults(o, {f});
+		r = run(args, o);
+		EXPECT_EQ(r.status, 1);
+		EXPECT_EQ(r.out, "");
+		EXPECT_EQ(r.err, "Out of memory.\n");
+	}
+}
+
 TEST(Cli, FailedRunToFullDisk)
 {
 	run_opts o;

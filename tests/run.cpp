@@ -479,6 +479,8 @@ run(const std::vector<std::string> &args, const run_opts &o)
 
 	posix_spawn_file_actions_t fa;
 	posix_spawn_file_actions_init(&fa);
+	if (o.cwd != nullptr)
+		posix_spawn_file_actions_addchdir_np(&fa, o.cwd);
 	int memfd = -1;
 	switch (o.out) {
 	case out_to::pipe:

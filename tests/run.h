@@ -45,6 +45,7 @@ struct run_opts {
 	out_to out = out_to::pipe;
 	const char *bin = nullptr;    /* another binary to run than the tool */
 	const char *argv0 = nullptr;  /* defaults to the binary's path */
+	const char *cwd = nullptr;    /* the folder it runs in, if not this one */
 	std::vector<std::string> env; /* NAME=value, added to the environment */
 	bool ignore_sigpipe = false;  /* as under a parent that ignores it */
 	bool ignore_sigxfsz = false;

@@ -34,6 +34,8 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
 	target_include_directories(pelmark_faults PRIVATE ${PROJECT_SOURCE_DIR}/pelmark)
 	target_compile_definitions(pelmark_faults PRIVATE PELMARK_FAULTS)
 	target_link_libraries(pelmark_faults PRIVATE common pelmark_flags)
+	target_link_options(pelmark_faults PRIVATE -Wl,--wrap=malloc,--wrap=calloc
+		-Wl,--wrap=__mingw_vsnprintf,--wrap=__wgetmainargs)
 	add_executable(winpipe winpipe.cpp)
 	target_link_libraries(winpipe PRIVATE pelmark_warnings)
 	set(faults_bin $<TARGET_FILE:pelmark_faults>)

@@ -8,8 +8,16 @@
 //   and takes nothing from a pipe that says it is in PIPE_NOWAIT mode, as
 //   a full one does; 0 as such a write to a pipe in wait mode;
 // - PELMARK_WRITE_FD=2 puts those write faults on standard error instead;
+// - PELMARK_WIN_ERROR=N: the failing writes give the Windows error N
+//   instead;
 // - PELMARK_PIPE_STATE_DENIED=1 refuses every query of a pipe's state, as
 //   the server end of an outbound pipe does;
+// - PELMARK_FAIL_AT=N makes the N-th allocation of the run fail, and at
+//   exit how many the run made goes to the file PELMARK_ALLOC_COUNT;
+//   PELMARK_FORMAT_FAIL=N the N-th formatting, and PELMARK_ARGS_FAIL=1 the
+//   runtime's reading of the wide command line, as for want of memory;
+//   the link puts these in the place of malloc, calloc, vsnprintf and
+//   __wgetmainargs;
 // - PELMARK_CLOSE_FAIL=ERRNO closes the descriptor and then reports ERRNO;
 // - PELMARK_IO_TRACE=FILE: at exit, "zN cpuM": how many of the system's
 //   writes to standard output took nothing, and the CPU time in ms from the
@@ -18,6 +26,7 @@
 #include <windows.h>
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 
@@ -35,6 +44,7 @@ struct {
 	bool wait_mode; /* the pipe says it is in wait mode */
 	bool state_denied;
 	int close_err;
+	DWORD win_error;
 	unsigned long zeros;
 	double cpu_at_first_zero;
 } io;
@@ -77,6 +87,8 @@ read_io()
 	if (const char *s = getenv("PELMARK_CLOSE_FAIL"))
 		io.close_err = atoi(s);
 	io.state_denied = getenv("PELMARK_PIPE_STATE_DENIED") != nullptr;
+	if (const char *s = getenv("PELMARK_WIN_ERROR"))
+		io.win_error = strtoul(s, nullptr, 10);
 }
 
 DWORD
@@ -111,7 +123,7 @@ fault_write(HANDLE h, const void *p, DWORD n, DWORD *w)
 			if (io.err == 0 || io.err == EAGAIN)
 				return TRUE;
 			errno = EAGAIN;
-			SetLastError(windows_error(io.err));
+			SetLastError(io.win_error != 0 ? io.win_error : windows_error(io.err));
 			return FALSE;
 		}
 		if (io.written < io.at && n > io.at - io.written)
@@ -152,4 +164,94 @@ fault_close(int fd)
 		return -1;
 	}
 	return r;
+}
+
+/*
+ * Allocations and formatting, by count, from the tool's reading of the
+ * wide command line on: the C runtime's start before it, and what gcov's
+ * writer of counters allocates at exit in a coverage build, are not the
+ * tool's.  The handler that marks the exit is given then, after the one
+ * that writes the counters, and so runs before it.
+ */
+namespace
+{
+unsigned long allocations, formats;
+bool armed, exiting;
+/* Read when armed: a static set on first use would allocate its guard. */
+unsigned long fail_alloc_at, fail_format_at;
+
+unsigned long
+from_env(const char *name)
+{
+	const char *s = getenv(name);
+	return s != nullptr ? strtoul(s, nullptr, 10) : 0;
+}
+
+void
+arm()
+{
+	atexit([] {
+		exiting = true;
+		if (const char *path = getenv("PELMARK_ALLOC_COUNT"))
+			if (FILE *f = fopen(path, "w")) {
+				fprintf(f, "%lu\n", allocations);
+				fclose(f);
+			}
+	});
+	fail_alloc_at = from_env("PELMARK_FAIL_AT");
+	fail_format_at = from_env("PELMARK_FORMAT_FAIL");
+	armed = true;
+}
+
+bool
+allocation_fails()
+{
+	return armed && !exiting && ++allocations == fail_alloc_at;
+}
+} // namespace
+
+extern "C" {
+void *__real_malloc(size_t);
+void *__real_calloc(size_t, size_t);
+int __real___mingw_vsnprintf(char *, size_t, const char *, va_list);
+int __real___wgetmainargs(int *, wchar_t ***, wchar_t ***, int, void *);
+
+void *
+__wrap_malloc(size_t n)
+{
+	if (allocation_fails()) {
+		errno = ENOMEM;
+		return nullptr;
+	}
+	return __real_malloc(n);
+}
+
+void *
+__wrap_calloc(size_t n, size_t size)
+{
+	if (allocation_fails()) {
+		errno = ENOMEM;
+		return nullptr;
+	}
+	return __real_calloc(n, size);
+}
+
+int
+__wrap___mingw_vsnprintf(char *s, size_t n, const char *fmt, va_list ap)
+{
+	if (armed && !exiting && ++formats == fail_format_at) {
+		errno = EOVERFLOW;
+		return -1;
+	}
+	return __real___mingw_vsnprintf(s, n, fmt, ap);
+}
+
+int
+__wrap___wgetmainargs(int *argc, wchar_t ***argv, wchar_t ***env, int glob, void *mode)
+{
+	arm();
+	if (getenv("PELMARK_ARGS_FAIL") != nullptr)
+		return -1;
+	return __real___wgetmainargs(argc, argv, env, glob, mode);
+}
 }

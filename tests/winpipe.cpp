@@ -9,7 +9,8 @@
 // the tool the server end of an outbound pipe, which may not read its own
 // state, instead of a client end that may; "f" makes the reader, once
 // back, read as fast as it can, and "t" then tells on standard error, at
-// the end, how long the tool took to write again once the reader was back.
+// the end, how long the tool took to write again once the reader was back;
+// "n" starts the tool with no standard output at all, and no pipe.
 // The exit status is the tool's.
 #include <windows.h>
 
@@ -37,6 +38,7 @@ main(int argc, char *argv[])
 	bool outbound = flags.find('o') != std::string::npos;
 	bool tell = flags.find('t') != std::string::npos;
 	bool fast = flags.find('f') != std::string::npos;
+	bool none = flags.find('n') != std::string::npos;
 	std::string name = "\\\\.\\pipe\\pelmark-" + std::to_string(GetCurrentProcessId());
 	SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
 	/* reader: this program's end; writer: the tool's. */
@@ -70,7 +72,7 @@ main(int argc, char *argv[])
 	si.cb = sizeof si;
 	si.dwFlags = STARTF_USESTDHANDLES;
 	si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-	si.hStdOutput = writer;
+	si.hStdOutput = none ? INVALID_HANDLE_VALUE : writer;
 	si.hStdError = err;
 	PROCESS_INFORMATION pi;
 	if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si,
