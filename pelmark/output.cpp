@@ -52,8 +52,7 @@ drain(stream &s, const char *p, size_t n)
 			stalls = zeros = 0;
 		} else if (w < 0 && errno == EINTR) {
 			continue;
-		} else if ((w < 0 && errno == EAGAIN) ||
-			   (w == 0 && ++zeros < zero_writes)) {
+		} else if ((w < 0 && errno == EAGAIN) || (w == 0 && ++zeros < zero_writes)) {
 			wait_writable(s.fd, ++stalls);
 		} else {
 			fail(s, w < 0 ? errno : EIO);

@@ -1236,8 +1236,8 @@ TEST(Cli, LibraryFaults)
 		{"a line's second formatting", {"-s", "5"}, "PELMARK_FORMAT_FAIL=2"},
 		{"a later line's formatting", {"-s", "5", "-l", "1,2,3"}, "PELMARK_FORMAT_FAIL=4"},
 	};
-	if (on_windows() || std::string(getenv("PELMARK_LIBC") ? getenv("PELMARK_LIBC") : "") == "musl")
-		GTEST_SKIP() << "faults of glibc's calls";
+	if (on_windows())
+		GTEST_SKIP() << "the preloaded library's faults; Windows has its own test";
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.name);
 		run_opts o;

@@ -301,7 +301,8 @@ drain(pid_t pid, int outfd, int errfd, int &holder, const run_opts &o, outcome &
 		 * What the tool does at its exit needs no descriptor, but a
 		 * coverage build's counters go to files then.
 		 */
-		if (o.lower_nofile && r.wait.waiting && prlimit(pid, RLIMIT_NOFILE, &nofile, nullptr) != 0)
+		if (o.lower_nofile && r.wait.waiting &&
+		    prlimit(pid, RLIMIT_NOFILE, &nofile, nullptr) != 0)
 			throw std::runtime_error("prlimit");
 	}
 	while (open > 0) {
