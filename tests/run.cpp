@@ -366,19 +366,23 @@ drain(pid_t pid, int outfd, int errfd, int &holder, const run_opts &o, outcome &
 	}
 }
 
-outcome
-run(const std::vector<std::string> &args, const run_opts &o)
+static outcome
+run_once(const std::vector<std::string> &args, const run_opts &o)
 {
 	const char *bin = o.bin != nullptr ? o.bin : tool_path();
 	const char *argv0 = o.argv0 != nullptr ? o.argv0 : bin;
 	std::vector<char *> argv;
 	/* Under memcheck every run must be free of errors; a leak of what the
-	 * tool keeps until exit is still reachable and not one. */
+	 * tool keeps until exit is still reachable and not one.  What finds
+	 * the errors is all there; what only explains them (the origin of an
+	 * undefined value, inlined frames in a trace) costs a third of each
+	 * run, and a run that failed can be repeated with it by hand. */
 	const char *vg = getenv("PELMARK_VALGRIND");
 	if (vg != nullptr) {
-		for (const char *a : {vg, "-q", "--error-exitcode=99", "--leak-check=full",
-				      "--errors-for-leak-kinds=definite,indirect",
-				      "--show-leak-kinds=definite,indirect", "--track-origins=yes"})
+		for (const char *a :
+		     {vg, "-q", "--error-exitcode=99", "--leak-check=full",
+		      "--errors-for-leak-kinds=definite,indirect",
+		      "--show-leak-kinds=definite,indirect", "--read-inline-info=no"})
 			argv.push_back(const_cast<char *>(a));
 		argv.push_back(const_cast<char *>(bin));
 		bin = vg;
@@ -656,5 +660,23 @@ run(const std::vector<std::string> &args, const run_opts &o)
 		r.status = WEXITSTATUS(st);
 	else if (WIFSIGNALED(st))
 		r.signal = WTERMSIG(st);
+	return r;
+}
+
+/*
+ * Under wine a run has now and then (a few times in thousands) ended with
+ * status 1 and nothing on either stream, where the same run again gave
+ * what it should; the tool itself never ends so unless a test took its
+ * streams away, which the second run repeats.
+ */
+outcome
+run(const std::vector<std::string> &args, const run_opts &o)
+{
+	outcome r = run_once(args, o);
+	bool wine = !runner().empty() && runner()[0].find("wine") != std::string::npos;
+	if (wine && r.status == 1 && r.out.empty() && r.err.empty()) {
+		fprintf(stderr, "wine: a run ended with status 1 and wrote nothing; once more\n");
+		r = run_once(args, o);
+	}
 	return r;
 }

@@ -1,0 +1,212 @@
+/* SPDX-License-Identifier: MIT */
+// What the end-to-end tests share: the expected texts, the long runs, and
+// the faults and checks of a run.
+#include "cli.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+
+#include "help_text.h"
+
+/* Built only where the tool can take a preloaded library. */
+#ifndef FAULTS_SO
+#define FAULTS_SO ""
+#endif
+
+const std::string paragraph = help_paragraph;
+const std::string rows = help_rows;
+
+std::string
+help_err(const std::string &name)
+{
+	return name + help_synopsis + rows;
+}
+
+// The start-up messages followed by the given ones.
+std::string
+gc(std::vector<std::string> msgs)
+{
+	msgs.insert(msgs.begin(), {"G21", "G90"});
+	std::string s;
+	for (const auto &m : msgs)
+		s += m + "\r\n";
+	return s;
+}
+
+// A copy of the binary under test, by another name, in dir.
+std::string
+copy_of_tool(const char *dir, const std::string &name)
+{
+	std::string copy = std::string(dir) + "/" + name;
+	{
+		std::ifstream in(tool_path(), std::ios::binary);
+		std::ofstream out(copy, std::ios::binary);
+		out << in.rdbuf();
+	}
+	chmod(copy.c_str(), 0755);
+	return copy;
+}
+
+// The wine path of a program of this machine.
+std::string
+windows_path(const std::string &p)
+{
+	std::string w = "Z:" + p;
+	std::replace(w.begin(), w.end(), '/', '\\');
+	return w;
+}
+
+// Whether a row of a table runs here; one left out on Windows is named.
+bool
+runs_here(bool on_windows_too, const char *name)
+{
+	if (!on_windows() || on_windows_too)
+		return true;
+	printf("not on Windows: %s\n", name);
+	return false;
+}
+
+// Many speeds, each a different width, so that a lost or spliced block
+// shows; on Windows, whose command line is short, grouped letters in an
+// order that never repeats within a block.
+const big_run &
+big()
+{
+	static const big_run b = [] {
+		big_run r;
+		std::vector<std::string> msgs;
+		if (on_windows()) {
+			const char letter[] = "imar";
+			const char *const msg[] = {"G20", "G21", "G90", "G91"};
+			for (int w = 0, i = 0; w < 10; w++) {
+				std::string word = "-";
+				for (int n = 0; n < 3000; n++, i++) {
+					unsigned k = static_cast<unsigned>(i) * 2654435761u >> 30;
+					word += letter[k];
+					msgs.emplace_back(msg[k]);
+				}
+				r.args.push_back(word);
+			}
+		} else {
+			/* Well inside the 1 MiB of arguments of a 4 MiB stack limit. */
+			for (int i = 0; i < 20000; i++) {
+				std::string v = std::to_string(i * 7919 % 100003);
+				r.args.insert(r.args.end(), {"-s", v});
+				msgs.push_back("G1 F" + v);
+			}
+		}
+		r.out = gc(msgs);
+		return r;
+	}();
+	return b;
+}
+
+// A run whose output is exactly n bytes, from a short command line:
+// inches again and again, then one speed.
+big_run
+sized(size_t n)
+{
+	size_t inches = (n - gc({}).size() - 6) / 5;
+	std::string v(n - gc({}).size() - 6 - 5 * inches, '7');
+	std::string letters(inches + 1, 'i');
+	letters[0] = '-';
+	std::vector<std::string> msgs(inches, "G20");
+	msgs.push_back("G1 F" + v);
+	return {{letters, "-s", v}, gc(msgs)};
+}
+
+// Fifteen bytes: "G21", "G90" and "G20".
+const big_run &
+tiny()
+{
+	static const big_run b = {{"-i"}, gc({"G20"})};
+	return b;
+}
+
+// Two lines longer than the tool's 64 KiB block, among short ones, so that
+// more than a pipe's worth follows each.  A Windows command line is shorter
+// than a block.
+
+const big_run &
+long_line()
+{
+	static const big_run b = [] {
+		std::string v(131071, '1'), w(131071, '2');
+		for (size_t i = 0; i < v.size(); i += 7) {
+			v[i] = static_cast<char>('0' + i % 10);
+			w[i] = static_cast<char>('0' + i % 9);
+		}
+		return big_run{{"-i", "-s", v, "-r", "-s", w},
+			       gc({"G20", "G1 F" + v, "G91", "G1 F" + w})};
+	}();
+	return b;
+}
+
+const char *const faults_so = FAULTS_SO;
+
+// Brings the faults named in env: through the preloaded library, or on
+// Windows through the tool built with its fault shim.  False where the
+// binary under test can take neither.
+bool
+with_faults(run_opts &o, std::vector<std::string> env)
+{
+	if (on_windows()) {
+		const char *bin = getenv("PELMARK_FAULTS_BIN");
+		if (bin == nullptr || *bin == '\0')
+			return false;
+		o.bin = bin;
+	} else if (*faults_so == '\0') {
+		return false;
+	} else {
+		env.push_back(std::string("LD_PRELOAD=") + faults_so);
+	}
+	o.env.insert(o.env.end(), env.begin(), env.end());
+	return true;
+}
+
+std::string
+write_error(const char *reason)
+{
+	return std::string("Error writing standard output: ") + reason + "\n";
+}
+
+// The whole output with status 0 or, where prefix is not SIZE_MAX, an
+// exact prefix of that many bytes with status 1 and the reason.
+void
+expect_output(const outcome &r, const std::string &want, size_t prefix, const char *reason)
+{
+	EXPECT_EQ(r.signal, 0);
+	if (prefix == SIZE_MAX) {
+		EXPECT_EQ(r.status, 0);
+		EXPECT_EQ(r.err, "");
+		EXPECT_TRUE(r.out == want) << r.out.size() << " of " << want.size();
+	} else {
+		EXPECT_EQ(r.status, 1);
+		EXPECT_EQ(r.err, write_error(reason));
+		EXPECT_EQ(r.out.size(), prefix);
+		EXPECT_TRUE(want.compare(0, r.out.size(), r.out) == 0);
+	}
+}
+
+// A reader away: the tool sleeps, using next to no CPU, waking seldom
+// where poll works, and gives the whole output in the end.
+void
+expect_asleep(const outcome &r, bool poll_works, unsigned away_ms)
+{
+	ASSERT_GE(r.wait.cpu_ms, 0) << "the tool's CPU time was not seen";
+	/* A spin takes the whole watch; valgrind's work at its edges, a quarter. */
+	double share = under_valgrind() ? 0.25 : 0.05;
+	double limit = 10 + r.wait.wall_ms * share;
+	printf("waited %.0f ms: %.1f ms of CPU (limit %.1f), %ld wake-ups\n", r.wait.wall_ms,
+	       r.wait.cpu_ms, limit, r.wait.wakeups);
+	EXPECT_LE(r.wait.cpu_ms, limit) << "over " << r.wait.wall_ms << " ms";
+	/* A second's poll, the reader's return, and a margin for page faults. */
+	if (poll_works && r.wait.wakeups >= 0) {
+		EXPECT_LE(r.wait.wakeups, away_ms / 1000 + 5);
+	}
+}
