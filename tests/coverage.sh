@@ -30,6 +30,12 @@ run() {
 	done
 }
 
+# The counters are searched for under the build folders, but not in a wine
+# prefix: its drive letters lead to the whole file system.
+gcovr() {
+	command gcovr --exclude-directories '.*/wine$' "$@"
+}
+
 report() {
 	local which=$1 gcov=$2
 	shift 2
