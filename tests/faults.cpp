@@ -105,21 +105,36 @@ fails(void *caller)
 	return ++seen == fail_at;
 }
 
-extern "C" int
-vsnprintf(char *s, size_t n, const char *fmt, va_list ap)
+/* Whether this formatting, called from caller, is the one to fail. */
+static bool
+format_fails(void *caller)
 {
-	using real_t = int (*)(char *, size_t, const char *, va_list);
-	static auto real = reinterpret_cast<real_t>(dlsym(RTLD_NEXT, "vsnprintf"));
 	static unsigned long calls, fail_at_call = ~0ul;
 	if (fail_at_call == ~0ul) {
 		const char *e = getenv("PELMARK_FORMAT_FAIL");
 		fail_at_call = e != nullptr ? strtoul(e, nullptr, 10) : 0;
 	}
-	if (tools(__builtin_return_address(0)) && ++calls == fail_at_call) {
-		errno = EOVERFLOW;
-		return -1;
-	}
-	return real(s, n, fmt, ap);
+	if (!tools(caller) || ++calls != fail_at_call)
+		return false;
+	errno = EOVERFLOW;
+	return true;
+}
+
+extern "C" int
+vsnprintf(char *s, size_t n, const char *fmt, va_list ap)
+{
+	using real_t = int (*)(char *, size_t, const char *, va_list);
+	static auto real = reinterpret_cast<real_t>(dlsym(RTLD_NEXT, "vsnprintf"));
+	return format_fails(__builtin_return_address(0)) ? -1 : real(s, n, fmt, ap);
+}
+
+/* What a build with _FORTIFY_SOURCE calls instead. */
+extern "C" int
+__vsnprintf_chk(char *s, size_t n, int flag, size_t size, const char *fmt, va_list ap)
+{
+	using real_t = int (*)(char *, size_t, int, size_t, const char *, va_list);
+	static auto real = reinterpret_cast<real_t>(dlsym(RTLD_NEXT, "__vsnprintf_chk"));
+	return format_fails(__builtin_return_address(0)) ? -1 : real(s, n, flag, size, fmt, ap);
 }
 
 extern "C" FILE *
