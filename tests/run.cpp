@@ -664,18 +664,22 @@ run_once(const std::vector<std::string> &args, const run_opts &o)
 }
 
 /*
- * Under wine a run has now and then (a few times in thousands) ended with
- * status 1 and nothing on either stream, where the same run again gave
- * what it should; the tool itself never ends so unless a test took its
- * streams away, which the second run repeats.
+ * Under wine a run has now and then (a few times in thousands, most under
+ * load) ended with status 1 and nothing on either stream, as when wine
+ * cannot start the tool at all, or with status 127 after all the tool's
+ * words.  The same run again gave what it should.  The tool never ends
+ * with 127, nor with 1 and nothing written unless a test took its streams
+ * away, which the second run repeats.
  */
 outcome
 run(const std::vector<std::string> &args, const run_opts &o)
 {
 	outcome r = run_once(args, o);
 	bool wine = !runner().empty() && runner()[0].find("wine") != std::string::npos;
-	if (wine && r.status == 1 && r.out.empty() && r.err.empty()) {
-		fprintf(stderr, "wine: a run ended with status 1 and wrote nothing; once more\n");
+	if (wine && (r.status == 127 || (r.status == 1 && r.out.empty() && r.err.empty()))) {
+		fprintf(stderr,
+			"wine: a run ended with status %d and may not have started; once more\n",
+			r.status);
 		r = run_once(args, o);
 	}
 	return r;
