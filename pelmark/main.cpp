@@ -56,8 +56,7 @@ main(int argc, char *argv[])
 	gcode_node *tail;
 	int c;
 
-	if (!platform_init(&argc, &argv))
-		die(DIAG_NOMEM);
+	platform_init(&argc, &argv);
 	const char *name = argc > 0 && argv[0] != NULL ? argv[0] : "pelmark";
 	head = tail = gcode(millimetres);
 	gcode_append(&tail, absolute);
@@ -105,7 +104,7 @@ main(int argc, char *argv[])
 			zero(optarg, &tail);
 			break;
 		case '?':
-			/* getopt has already named the option. */
+			/* next_option has named the option. */
 			return refuse(name);
 		}
 	}

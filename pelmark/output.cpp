@@ -125,14 +125,6 @@ err_send(void)
 	send(err);
 }
 
-bool
-err_write(const char *p, size_t n)
-{
-	send(err);
-	drain(err, p, n);
-	return !err.failed;
-}
-
 int
 err_flush(void)
 {

@@ -70,9 +70,7 @@ const char *write_reason(int err); /* the text for err, the same on every system
  * returns 0 or the errno of the write that failed, leaving the output as
  * new for a test that runs the tool again in-process.  The err_ calls do
  * the same for standard error, which is sent after each whole line or
- * piece of the help, and never closed; err_write sends a text at once, for
- * the C library's own stream (posix.cpp), and says whether all of
- * standard error has arrived so far.
+ * piece of the help, and never closed.
  */
 void out_text(const char *text);
 void out_line(const char *text);
@@ -80,7 +78,6 @@ void out_send(void);
 int out_flush(void);
 void err_text(const char *text);
 void err_send(void);
-bool err_write(const char *p, size_t n);
 int err_flush(void);
 
 #endif

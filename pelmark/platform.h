@@ -13,16 +13,17 @@
 #include <stddef.h>
 
 /*
- * Puts argc and argv in the form the rest of the tool expects; false when
- * out of memory.
+ * Puts argc and argv in the form the rest of the tool expects, or ends the
+ * run when out of memory.
  */
-bool platform_init(int *argc, char ***argv);
+void platform_init(int *argc, char ***argv);
 
 /*
  * getopt with GNU conventions: permutation, "--", and POSIXLY_CORRECT.
- * plus_opts is the option string with a '+' in front, which stops the
- * parser at the first operand; it is passed on only where POSIXLY_CORRECT
- * asks for that and the parser would not read it itself.
+ * For '?' it has named the option refused on standard error.  plus_opts
+ * is the option string with a '+' in front, which stops the parser at the
+ * first operand; it is passed on only where POSIXLY_CORRECT asks for that
+ * and the parser would not read it itself.
  */
 int next_option(int argc, char *argv[], const char *plus_opts);
 

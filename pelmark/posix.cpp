@@ -8,43 +8,14 @@
 
 #include <errno.h>
 #include <poll.h>
-#include <stdio.h>
 #include <string.h>
 #include <time.h>
 #include <unistd.h>
 
-#include "pelmark.h"
-
-#ifdef __GLIBC__
-/*
- * glibc's getopt and assert write their lines to stderr, a stdio stream,
- * which drops a line that a full non-blocking descriptor refuses.  glibc
- * lets a program set stderr, so here it is a stream without a buffer whose
- * every write goes out as the tool's own lines do, in their order.
- */
-static ssize_t
-to_stderr(void *, const char *p, size_t n)
-{
-	return err_write(p, n) ? static_cast<ssize_t>(n) : -1;
-}
-#endif
-
-bool
+/* Here the words and the streams are as the system gives them. */
+void
 platform_init(int *, char ***)
 {
-#ifdef __GLIBC__
-	static FILE *err; /* made once, for a test that runs the tool again in-process */
-
-	if (err == NULL) {
-		err = fopencookie(NULL, "w", {NULL, to_stderr, NULL, NULL});
-		if (err == NULL)
-			return false;
-		setvbuf(err, NULL, _IONBF, 0);
-	}
-	stderr = err;
-#endif
-	/* Elsewhere the C library's own lines may be lost on a full non-blocking stderr. */
-	return true;
 }
 
 #ifndef __GLIBC__

@@ -13,13 +13,16 @@
  * that a system that numbers its errors otherwise still gives them; a name
  * that one system makes another's alias is listed all the same, and the
  * first of equal numbers holds.  EDEADLOCK is not: where it is a number of
- * its own (powerpc), glibc has no words for it.  The names that the C standard and POSIX
- * give every system the tool builds for stand bare; the others only where
- * the system has them.
+ * its own (powerpc), glibc has no words for it.  The names that the C
+ * standard and POSIX give every system the tool builds for stand bare; the
+ * others only where the system has them.  The texts are held in the rows,
+ * not pointed to: a table of pointers is data to relocate, a page more to
+ * write at every start of a static binary, for a table that only a failed
+ * write reads.
  */
 static const struct {
 	int err;
-	const char *text;
+	char text[sizeof "Invalid or incomplete multibyte or wide character"];
 } reason_text[] = {
 	{EPERM, "Operation not permitted"},
 	{ENOENT, "No such file or directory"},

@@ -13,6 +13,8 @@
 #include <string.h>
 #include <windows.h>
 
+#include "pelmark.h"
+
 /* A test build puts a fault shim in the place of the system's write and close. */
 #ifdef PELMARK_FAULTS
 BOOL fault_write(HANDLE, const void *, DWORD, DWORD *);
@@ -34,7 +36,7 @@ int fault_close(int);
  */
 extern "C" int __wgetmainargs(int *, wchar_t ***, wchar_t ***, int, void *);
 
-bool
+void
 platform_init(int *argc, char ***argv)
 {
 	int wargc;
@@ -45,25 +47,21 @@ platform_init(int *argc, char ***argv)
 	_setmode(2, _O_BINARY);
 	/* It fails only for want of memory; the narrow words may hold look-alikes. */
 	if (__wgetmainargs(&wargc, &wargv, &wenv, 0, &newmode) != 0)
-		return false;
+		die(DIAG_NOMEM);
 	char **args = static_cast<char **>(calloc(static_cast<size_t>(wargc) + 1, sizeof(char *)));
 	if (args == NULL)
-		return false;
+		die(DIAG_NOMEM);
 	for (int i = 0; i < wargc; i++) {
 		/* The byte more holds the end of a word that could not be converted. */
 		int n = WideCharToMultiByte(CP_UTF8, 0, wargv[i], -1, NULL, 0, NULL, NULL);
 		args[i] = static_cast<char *>(malloc(static_cast<size_t>(n) + 1));
 		if (args[i] == NULL)
-			return false;
+			die(DIAG_NOMEM);
 		args[i][0] = '\0';
 		WideCharToMultiByte(CP_UTF8, 0, wargv[i], -1, args[i], n, NULL, NULL);
 	}
 	*argc = wargc;
 	*argv = args;
-	/* getopt names the program by the runtime's argv[0]: the same bytes as the usage line. */
-	__argv = args;
-	__argc = wargc;
-	return true;
 }
 
 /* Environment names ignore case here, and getenv knows it. */

@@ -14,6 +14,13 @@ extern const std::string paragraph, rows;
 /* Standard error of a run refused with the help, naming the tool so. */
 std::string help_err(const std::string &name = tool_name());
 
+/*
+ * The parser's line for an option letter refused (or, with missing, whose
+ * argument is missing), in the words of the platform under test: glibc's,
+ * musl's (PELMARK_LIBC=musl) or, on Windows, mingw-w64's.
+ */
+std::string parser_says(const std::string &name, const std::string &letter, bool missing = false);
+
 /* The start-up messages followed by the given ones, each ended by CR LF. */
 std::string gc(std::vector<std::string> msgs);
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 
 #include "help_text.h"
@@ -25,6 +26,22 @@ std::string
 help_err(const std::string &name)
 {
 	return name + help_synopsis + rows;
+}
+
+std::string
+parser_says(const std::string &name, const std::string &letter, bool missing)
+{
+	const char *libc = getenv("PELMARK_LIBC");
+	if (on_windows())
+		return name +
+		       (missing ? ": option requires an argument -- " : ": unknown option -- ") +
+		       letter + "\n";
+	if (libc != nullptr && strcmp(libc, "musl") == 0)
+		return name +
+		       (missing ? ": option requires an argument: " : ": unrecognized option: ") +
+		       letter + "\n";
+	return name + (missing ? ": option requires an argument -- '" : ": invalid option -- '") +
+	       letter + "'\n";
 }
 
 // The start-up messages followed by the given ones.

@@ -177,7 +177,6 @@ TEST(Cli, LibraryFaults)
 		std::vector<std::string> args;
 		const char *fault;
 	} cases[] = {
-		{"the stream for the parser's lines", {"-i"}, "PELMARK_COOKIE_FAIL=1"},
 		{"a line's first formatting", {"-s", "5"}, "PELMARK_FORMAT_FAIL=1"},
 		{"a line's second formatting", {"-s", "5"}, "PELMARK_FORMAT_FAIL=2"},
 		{"a later line's formatting", {"-s", "5", "-l", "1,2,3"}, "PELMARK_FORMAT_FAIL=4"},

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -93,6 +94,39 @@ TEST(Cli, HelpOnFullSharedPipe)
 		outcome r = run(args, o);
 		EXPECT_EQ(r.status, args.empty() ? 1 : 0);
 		EXPECT_EQ(r.out, tool_name() + help_synopsis + paragraph + rows);
+	}
+}
+
+// A full non-blocking standard error with any room left, and a name of
+// any length, past the tool's block and past the pipe: the parser's line
+// and the help arrive whole and in order, never cut and joined.
+TEST(Cli, ParserLineThroughAnyRoom)
+{
+	if (on_windows())
+		GTEST_SKIP() << "a non-blocking pipe is a POSIX one";
+	for (size_t len : {size_t{0}, size_t{20000}, size_t{70000}}) {
+		if (len > 0 && !argv0_handed())
+			continue;
+		const std::string name = len > 0 ? std::string(len, 'n') : tool_name();
+		for (size_t room : {size_t{0}, size_t{1}, size_t{50}, size_t{4095}, name.size(),
+				    name.size() + 20, size_t{65535}}) {
+			for (const auto &[word, missing] :
+			     {std::pair{"-x", false}, std::pair{"-s", true}}) {
+				SCOPED_TRACE(std::to_string(len) + " " + std::to_string(room) +
+					     " " + word);
+				run_opts o;
+				o.err_full = true;
+				o.err_room = std::min<size_t>(room, 65535);
+				if (len > 0)
+					o.argv0 = name.c_str();
+				outcome r = run({word}, o);
+				EXPECT_EQ(r.status, 1);
+				EXPECT_EQ(r.out, paragraph);
+				EXPECT_TRUE(r.err ==
+					    parser_says(name, word + 1, missing) + help_err(name))
+					<< r.err.substr(0, 200);
+			}
+		}
 	}
 }
 

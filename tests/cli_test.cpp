@@ -154,7 +154,8 @@ TEST(Cli, WordsAsTyped)
 struct parser_case {
 	const char *name;
 	std::vector<std::string> args;
-	std::vector<std::string> letter; /* the line ends in one of these */
+	std::string letter;   /* the letter the line names */
+	bool missing = false; /* its argument is missing */
 };
 
 void
@@ -184,25 +185,11 @@ parser_line(const outcome &r)
 TEST_P(Parser, DiagnosticThenHelp)
 {
 	const parser_case &c = GetParam();
-	std::string diag = parser_line(run(c.args));
-	ASSERT_FALSE(diag.empty());
-	EXPECT_EQ(diag.rfind(tool_name() + ": ", 0), 0u) << diag;
-	/* The line ends in the letter, as glibc, musl or mingw-w64 names it. */
-	EXPECT_TRUE(std::any_of(c.letter.begin(), c.letter.end(), [&](const std::string &l) {
-		for (const std::string &end :
-		     {"-- '" + l + "'\n", ": " + l + "\n", "-- " + l + "\n"})
-			if (diag.size() >= end.size() &&
-			    diag.compare(diag.size() - end.size(), end.size(), end) == 0)
-				return true;
-		return false;
-	})) << diag;
-	EXPECT_EQ(diag.find('\n'), diag.size() - 1) << diag;
+	EXPECT_EQ(parser_line(run(c.args)), parser_says(tool_name(), c.letter, c.missing));
 }
 
 // Standard error full and non-blocking, its reader back once the tool
-// waits: the help arrives whole after the parser's line, which glibc's
-// parser writes through the tool's own stream; musl's writes it through
-// its own, which drops it.
+// waits: the parser's line arrives whole, then the help.
 TEST_P(Parser, DiagnosticThenHelpThroughFullStderr)
 {
 	if (on_windows())
@@ -211,33 +198,34 @@ TEST_P(Parser, DiagnosticThenHelpThroughFullStderr)
 	o.err_full = true;
 	outcome r = run(GetParam().args, o);
 	std::string diag = parser_line(r);
-	outcome plain = run(GetParam().args);
-	const char *libc = getenv("PELMARK_LIBC");
-	if (libc != nullptr && strcmp(libc, "musl") == 0)
-		EXPECT_EQ(diag, "");
-	else
-		EXPECT_EQ(diag, parser_line(plain));
+	EXPECT_EQ(diag, parser_line(run(GetParam().args)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
 	Parser, Parser,
 	testing::ValuesIn(std::vector<parser_case>{
-		{"unknown", {"-x"}, {"x"}},
-		{"unknown_before_h", {"-x", "-h"}, {"x"}},
-		{"question_mark", {"-?"}, {"?"}},
-		{"missing_arg", {"-s"}, {"s"}},
-		{"missing_arg_after_valid", {"-i", "-p", "1:2:3", "-z"}, {"z"}},
-		{"missing_arg_after_operand", {"foo", "-s"}, {"s"}},
-		{"unknown_after_operand", {"foo", "-x"}, {"x"}},
+		{"unknown", {"-x"}, "x"},
+		{"unknown_before_h", {"-x", "-h"}, "x"},
+		{"question_mark", {"-?"}, "?"},
+		{"missing_arg", {"-s"}, "s", true},
+		{"missing_arg_after_valid", {"-i", "-p", "1:2:3", "-z"}, "z", true},
+		{"missing_arg_after_operand", {"foo", "-s"}, "s", true},
+		{"unknown_after_operand", {"foo", "-x"}, "x"},
 		/* There are no long options: the second "-" is the letter refused. */
-		{"long_option", {"--help"}, {"-"}},
-		{"long_known_letter", {"--i"}, {"-"}},
-		{"long_argument_letter", {"--s"}, {"-"}},
-		{"long_unknown_letter", {"--x"}, {"-"}},
-		{"three_dashes", {"---i"}, {"-"}},
-		{"colon", {"-:"}, {":"}},
-		{"in_group", {"-iqa"}, {"q"}},
-		{"non_ascii", {"-\u00e9"}, {"\xc3"}},
+		{"long_option", {"--help"}, "-"},
+		{"long_known_letter", {"--i"}, "-"},
+		{"long_argument_letter", {"--s"}, "-"},
+		{"long_unknown_letter", {"--x"}, "-"},
+		{"three_dashes", {"---i"}, "-"},
+		/* A "-" that ends a group is a letter too, not the end of the options. */
+		{"dash_ends_group", {"-m-", "-s", "5"}, "-"},
+		{"dash_ends_long_group", {"-irm-", "x=1", "-d", "34.5"}, "-"},
+		{"dash_after_argument", {"-z", "x", "-i-"}, "-"},
+		{"colon", {"-:"}, ":"},
+		/* ':' marks an argument in the option string, and is still no letter. */
+		{"colon_after_letter", {"-i:"}, ":"},
+		{"in_group", {"-iqa"}, "q"},
+		{"non_ascii", {"-\u00e9"}, "\xc3"},
 	}),
 	[](const testing::TestParamInfo<parser_case> &i) { return std::string(i.param.name); });
 

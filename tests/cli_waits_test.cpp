@@ -3,9 +3,11 @@
 // how it waits for a reader, and what its writes, polls and sleeps are.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <regex>
 
 #include "cli.h"
+#include "help_text.h"
 
 namespace
 {
@@ -272,6 +274,28 @@ TEST(Cli, OneWriteABlock)
 	EXPECT_EQ(r.err, "");
 	ASSERT_EQ(r.out.size(), 5u * 65536);
 	EXPECT_EQ(r.trace, "w w w w w ");
+}
+
+// A line of standard error of up to 4 KiB goes out in one write, which a
+// pipe takes whole or not at all, so that another writer to the same pipe
+// cannot cut into it: here a synopsis of exactly 4,096 bytes, then the
+// rows.
+TEST(Cli, StderrLineInOneWrite)
+{
+	if (on_windows())
+		GTEST_SKIP() << "the trace is the preloaded library's";
+	if (!argv0_handed())
+		GTEST_SKIP() << "the name is the runner's";
+	const std::string name(4096 - strlen(help_synopsis), 'n');
+	run_opts o;
+	o.argv0 = name.c_str();
+	o.trace = true;
+	if (!with_faults(o, {"PELMARK_WRITE_FD=2"}))
+		GTEST_SKIP() << "the binary can take no fault";
+	outcome r = run({}, o);
+	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(r.err, help_err(name));
+	EXPECT_EQ(r.trace, "w w ");
 }
 
 } // namespace

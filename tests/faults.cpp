@@ -7,7 +7,6 @@
 //   PELMARK_ALLOC_COUNT;
 // - PELMARK_FORMAT_FAIL=N makes the N-th vsnprintf that the tool's code
 //   calls fail with EOVERFLOW, as a conversion too long for an int does;
-// - PELMARK_COOKIE_FAIL=1 makes fopencookie fail for want of memory;
 // - PELMARK_WRITE_FAIL=AT:ERRNO[:N|:once|:MSms|:N:spread] stops the write
 //   to descriptor 1 that reaches byte AT of the output there and fails the
 //   writes after it with ERRNO (0: the write takes nothing and returns 0;
@@ -23,7 +22,8 @@
 //   left;
 // - PELMARK_CLOSE_FAIL=ERRNO closes descriptor 1 and then reports ERRNO, as
 //   a network file system may;
-// - PELMARK_IO_TRACE=FILE: at exit, what the run's writes to descriptor 1,
+// - PELMARK_IO_TRACE=FILE: at exit, what the run's writes to descriptor 1
+//   (or PELMARK_WRITE_FD),
 //   its polls of it and its sleeps came to, in order, one word each: "w"
 //   a write that took bytes, "z" one that took nothing, "a" one that would
 //   block, "i" one interrupted, "e" one that failed otherwise; "pr", "pt"
@@ -135,18 +135,6 @@ __vsnprintf_chk(char *s, size_t n, int flag, size_t size, const char *fmt, va_li
 	using real_t = int (*)(char *, size_t, int, size_t, const char *, va_list);
 	static auto real = reinterpret_cast<real_t>(dlsym(RTLD_NEXT, "__vsnprintf_chk"));
 	return format_fails(__builtin_return_address(0)) ? -1 : real(s, n, flag, size, fmt, ap);
-}
-
-extern "C" FILE *
-fopencookie(void *cookie, const char *mode, cookie_io_functions_t io)
-{
-	if (getenv("PELMARK_COOKIE_FAIL") != nullptr) {
-		errno = ENOMEM;
-		return nullptr;
-	}
-	using real_t = FILE *(*)(void *, const char *, cookie_io_functions_t);
-	static auto real = reinterpret_cast<real_t>(dlsym(RTLD_NEXT, "fopencookie"));
-	return real(cookie, mode, io);
 }
 
 extern "C" void *
@@ -281,8 +269,7 @@ write(int fd, const void *p, size_t n)
 		read_io();
 	if (fd == io.fd && io.writes) {
 		if (io.written >= io.at && io.write_faults.take()) {
-			if (fd == 1)
-				note(write_word(io.err == 0 ? 0 : -1, io.err));
+			note(write_word(io.err == 0 ? 0 : -1, io.err));
 			if (io.err == 0)
 				return 0;
 			errno = io.err < 0 ? 0 : io.err;
@@ -295,7 +282,7 @@ write(int fd, const void *p, size_t n)
 			n = 100;
 	}
 	long w = syscall(SYS_write, fd, p, n);
-	if (fd == 1)
+	if (fd == io.fd)
 		note(write_word(w, errno));
 	if (fd == io.fd && w > 0)
 		io.written += static_cast<unsigned long>(w);

@@ -112,7 +112,7 @@ wait_full(int fd)
 static const char filler_byte = '#';
 
 static size_t
-fill(const int p[2])
+fill(const int p[2], size_t room)
 {
 	static const std::string chunk(4096, filler_byte);
 	size_t n = 0;
@@ -121,7 +121,8 @@ fill(const int p[2])
 		throw std::runtime_error("fcntl");
 	for (size_t want = chunk.size(); want > 0; want /= 2) {
 		ssize_t w;
-		while ((w = write(p[1], chunk.data(), want)) > 0)
+		while (n + room < 65536 &&
+		       (w = write(p[1], chunk.data(), std::min(want, 65536 - room - n))) > 0)
 			n += static_cast<size_t>(w);
 	}
 	return n;
@@ -480,7 +481,7 @@ run_once(const std::vector<std::string> &args, const run_opts &o)
 		throw std::runtime_error("fcntl");
 	size_t filler = 0;
 	if (o.err_full)
-		filler = fill(o.out == out_to::shared_pipe ? outp : errp);
+		filler = fill(o.out == out_to::shared_pipe ? outp : errp, o.err_room);
 
 	posix_spawn_file_actions_t fa;
 	posix_spawn_file_actions_init(&fa);

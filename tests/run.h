@@ -57,6 +57,7 @@ struct run_opts {
 	 * the tool is asleep or gone; the harness's filler is taken out of
 	 * what was read. */
 	bool err_full = false;
+	size_t err_room = 0; /* with err_full, bytes of the pipe's 64 KiB left free */
 	/* The reader of a pipe: */
 	bool nonblock = false;        /* the tool's end left O_NONBLOCK */
 	size_t read_chunk = 65536;    /* bytes asked for in one read */

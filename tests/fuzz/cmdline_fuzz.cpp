@@ -255,8 +255,6 @@ run(std::vector<std::string> words, const fault &with)
 		argv.push_back(w.data());
 	argv.push_back(nullptr);
 
-	/* The tool makes stderr a stream of its own, kept for the next run. */
-	FILE *saved_err = stderr;
 	optind = 0;
 	status = -1;
 	out.clear();
@@ -280,7 +278,6 @@ run(std::vector<std::string> words, const fault &with)
 	tracking = false;
 
 	result r{status, out, err_out};
-	stderr = saved_err;
 	for (void *q : *live)
 		__real_free(q);
 	live->clear();
