@@ -241,6 +241,11 @@ TEST(Cli, PosixlyCorrect)
 	EXPECT_EQ(r.out, gc({"G91"}));
 	EXPECT_EQ(r.status, 0);
 	EXPECT_EQ(r.err, "");
+	// "-" alone is an operand too.
+	r = run({"-r", "-", "-i"}, o);
+	EXPECT_EQ(r.out, gc({"G91"}));
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(r.err, "");
 
 	// The name in another case is another variable, except on Windows.
 	run_opts lower;

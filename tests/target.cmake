@@ -50,7 +50,7 @@ ExternalProject_Add(harness
 	INSTALL_COMMAND ""
 	BUILD_ALWAYS ON
 	BUILD_BYPRODUCTS ${CMAKE_CURRENT_BINARY_DIR}/harness/cli_test
-		${CMAKE_CURRENT_BINARY_DIR}/harness/limits_test)
+		${CMAKE_CURRENT_BINARY_DIR}/harness/limits_test ${CMAKE_CURRENT_BINARY_DIR}/harness/model_test)
 
 set(bin ${PROJECT_BINARY_DIR}/pelmark/pelmark${CMAKE_EXECUTABLE_SUFFIX})
 set(name ${bin})
@@ -76,7 +76,7 @@ if(PELMARK_ARCH)
 endif()
 
 # Two shards each, so that both cores of a small machine are busy.
-foreach(t cli limits)
+foreach(t cli limits model)
 	foreach(shard 0 1)
 		add_test(NAME ${t}.shard${shard} COMMAND ${CMAKE_CURRENT_BINARY_DIR}/harness/${t}_test)
 		set_tests_properties(${t}.shard${shard} PROPERTIES ENVIRONMENT

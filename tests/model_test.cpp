@@ -1,0 +1,373 @@
+/* SPDX-License-Identifier: MIT */
+// Command lines of every shape, drawn from a seed, run through the binary
+// under test and compared, bytes and status, with what a model of the
+// command line says they must give: how the parser reads each word with the
+// GNU conventions, what each option makes of its argument, and the
+// parser's line in the platform's words.  The reading is each C library's,
+// so this holds every build's binary to one reading.
+//
+// PELMARK_MODEL_LINES sets how many lines (400 by default), and
+// PELMARK_MODEL_SEED the seed of the first; line i is drawn from seed + i,
+// so that a failure's seed, with PELMARK_MODEL_LINES=1, runs that line
+// alone.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "cli.h"
+
+namespace
+{
+
+struct line {
+	std::vector<std::string> args;
+	bool posix = false;
+	std::string argv0;     /* empty for the binary's own path */
+	bool err_full = false; /* standard error full and non-blocking, */
+	size_t err_room = 0;   /* with this much room left */
+};
+
+struct want {
+	std::string out, err;
+	int status = 0;
+};
+
+/* The option letters, and which take an argument, as the help names them. */
+const char letters[] = "himars:p:l:d:e:t:f:z:";
+
+bool
+isnum(const std::string &s)
+{
+	size_t stops = 0;
+	for (char c : s) {
+		if (c == '.')
+			stops++;
+		else if (c < '0' || c > '9')
+			return false;
+	}
+	return stops <= 1;
+}
+
+/* The axis words of a coordinate text, or "!" when it is refused. */
+std::string
+decode(const std::string &s)
+{
+	size_t colons = 0, commas = 0;
+	for (char c : s) {
+		colons += c == ':';
+		commas += c == ',';
+	}
+	if (colons != 2 && commas != 2)
+		return "!";
+	char sep = colons == 2 ? ':' : ',';
+	std::string words, field;
+	int axis = 0;
+	for (size_t i = 0; i <= s.size(); i++) {
+		if (i < s.size() && s[i] != sep) {
+			field += s[i];
+			continue;
+		}
+		if (!field.empty() && field != "_") {
+			if (!isnum(field))
+				return "!";
+			words += std::string(1, static_cast<char>('X' + axis)) + field + " ";
+		}
+		field.clear();
+		axis++;
+	}
+	return words;
+}
+
+/* ASCII letters alike in either case, every other byte as it is. */
+bool
+same_word(const std::string &a, const char *b)
+{
+	if (a.size() != strlen(b))
+		return false;
+	for (size_t i = 0; i < a.size(); i++) {
+		char c = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
+		if (c != b[i])
+			return false;
+	}
+	return true;
+}
+
+/* What option c makes of arg: its messages, or the diagnostic that ends the run. */
+std::string
+handle(char c, const std::string &arg, std::vector<std::string> &msgs)
+{
+	switch (c) {
+	case 's':
+	case 'd':
+	case 't':
+	case 'f': {
+		static const char *const prefix[] = {"G1 F", "G4 P", "M104 S", "M108 S"};
+		static const char *const diag[] = {
+			"Speed requires a numeric argument!\n",
+			"Dwell requires a numeric argument!\n",
+			"Extruder temperature requires a numeric argument!\n",
+			"Extruder flowrate requires a numeric argument!\n"};
+		int k = c == 's' ? 0 : c == 'd' ? 1 : c == 't' ? 2 : 3;
+		if (!isnum(arg))
+			return diag[k];
+		msgs.push_back(prefix[k] + arg);
+		return "";
+	}
+	case 'p':
+	case 'l': {
+		std::string words = decode(arg);
+		if (words == "!")
+			return "Invalid coordinate formatting.\n";
+		if (words.empty())
+			return c == 'p' ? "Rapid movement requires at least one movement.\n"
+					: "Linear movement requires at least one movement.\n";
+		msgs.push_back((c == 'p' ? "G0 " : "G1 ") + words);
+		return "";
+	}
+	case 'e':
+		for (auto [word, msg] : {std::pair{"on", "M101"}, std::pair{"reverse", "M102"},
+					 std::pair{"off", "M103"}})
+			if (same_word(arg, word)) {
+				msgs.push_back(msg);
+				return "";
+			}
+		return "Argument to extrude must be one of on, reverse, or off.\n";
+	default: { /* z */
+		bool x = false, y = false, z = false;
+		for (char a : arg) {
+			x |= a == 'x' || a == 'X';
+			y |= a == 'y' || a == 'Y';
+			z |= a == 'z' || a == 'Z';
+		}
+		if (!x && !y && !z)
+			return "Must specify at least one of the x, y, or z axes to be zeroed!\n";
+		msgs.push_back(std::string("G1 ") + (x ? "X-999 " : "") + (y ? "Y-999 " : "") +
+			       (z ? "Z-999" : ""));
+		msgs.push_back(std::string("G92 ") + (x ? "X0 " : "") + (y ? "Y0 " : "") +
+			       (z ? "Z0" : ""));
+		return "";
+	}
+	}
+}
+
+/*
+ * The GNU reading: options in order wherever they stand, operands passed
+ * over (with POSIXLY_CORRECT the first ends the options), "--" the end;
+ * letters grouped in a word, the rest of the word or else the next word the
+ * argument of a letter that takes one.
+ */
+want
+model(const line &l, const std::string &name)
+{
+	auto help = [&](int status, const std::string &before) {
+		return want{paragraph, before + help_err(name), status};
+	};
+	if (l.args.empty())
+		return help(1, "");
+	std::vector<std::string> msgs;
+	for (size_t i = 0; i < l.args.size();) {
+		const std::string &w = l.args[i];
+		if (w == "--")
+			break;
+		if (w.size() < 2 || w[0] != '-') {
+			if (l.posix)
+				break;
+			i++;
+			continue;
+		}
+		size_t next = i + 1;
+		for (size_t j = 1; j < w.size(); j++) {
+			char c = w[j];
+			const char *p = c == ':' ? nullptr : strchr(letters, c);
+			if (p == nullptr)
+				return help(1, parser_says(name, std::string(1, c)));
+			if (p[1] != ':') {
+				if (c == 'h')
+					return help(0, "");
+				static const char fixed_letter[] = "imar";
+				static const char *const fixed[] = {"G20", "G21", "G90", "G91"};
+				msgs.push_back(fixed[strchr(fixed_letter, c) - fixed_letter]);
+				continue;
+			}
+			std::string arg;
+			if (j + 1 < w.size()) {
+				arg = w.substr(j + 1);
+			} else if (i + 1 < l.args.size()) {
+				arg = l.args[i + 1];
+				next = i + 2;
+			} else {
+				return help(1, parser_says(name, std::string(1, c), true));
+			}
+			std::string diag = handle(c, arg, msgs);
+			if (!diag.empty())
+				return {"", diag, 1};
+			break;
+		}
+		i = next;
+	}
+	return {gc(msgs), "", 0};
+}
+
+/* Words that are arguments, operands or look like options. */
+const char *const pool[] = {
+	"5",     "1.5",  ".",        "",      "007",   "1.2.3", "-5", "1e3", "10:20:",
+	"_:1:2", "1,,2", "::",       ":",     "1:2",   "a:b:c", "on", "OFF", "Reverse",
+	"of",    "xy",   "Z",        "q",     "-i",    "-x",    "--", "-",   "-s",
+	"-h",    "foo",  "\xc3\xa9", "x\xff", "G1 X1", "1:2:3", "-:", "-m-",
+};
+
+/* Letters of a group: known ones, and some that are none. */
+const char plain[] = "imar";
+const char with_arg[] = "spldetfz";
+
+std::string
+draw_word(std::mt19937 &g, bool windows)
+{
+	auto pick = [&](size_t n) { return static_cast<size_t>(g() % n); };
+	for (;;) {
+		std::string w = pool[pick(sizeof pool / sizeof pool[0])];
+		/* Windows' words come through UTF-16: only whole UTF-8 survives. */
+		if (!windows || w.find('\xff') == std::string::npos)
+			return w;
+	}
+}
+
+std::string
+draw_group(std::mt19937 &g, bool windows, bool &wants_arg)
+{
+	static const char *const unknown[] = {"x", "-", "?",        ":",    "W",
+					      "+", ";", "\xc3\xa9", "\x80", "\xff"};
+	auto pick = [&](size_t n) { return static_cast<size_t>(g() % n); };
+	std::string w = "-";
+	wants_arg = false;
+	for (size_t n = 1 + pick(4); n > 0; n--) {
+		unsigned kind = static_cast<unsigned>(pick(40));
+		if (kind == 0) {
+			w += 'h';
+		} else if (kind < 4) {
+			w += unknown[pick(windows ? 8 : 10)];
+		} else if (kind < 26) {
+			w += plain[pick(4)];
+		} else {
+			w += with_arg[pick(8)];
+			if (pick(2) == 0)
+				w += draw_word(g, windows); /* attached, perhaps empty */
+			else
+				wants_arg = true;
+			break;
+		}
+	}
+	return w;
+}
+
+line
+draw(uint64_t seed, bool windows)
+{
+	std::mt19937 g(static_cast<std::mt19937::result_type>(seed));
+	auto pick = [&](size_t n) { return static_cast<size_t>(g() % n); };
+	line l;
+	l.posix = pick(4) == 0;
+	if (argv0_handed()) {
+		size_t k = pick(40);
+		if (k == 0)
+			l.argv0 = std::string(5000, 'n'); /* past the tool's 4 KiB block */
+		else if (k == 1)
+			l.argv0 = "/" + std::string(70000, 'n'); /* past a pipe's 64 KiB */
+		else if (k == 2)
+			l.argv0 = "p";
+	}
+	/* A non-blocking pipe is a POSIX one. */
+	if (!windows && pick(8) == 0) {
+		static const size_t rooms[] = {0, 1, 20, 100, 4095, 4096, 60000};
+		l.err_full = true;
+		l.err_room = rooms[pick(7)];
+	}
+	size_t words = pick(50) == 0 ? 0 : 1 + pick(7);
+	bool wants_arg = false;
+	while (l.args.size() < words) {
+		size_t kind = pick(10);
+		if (wants_arg && kind < 8) {
+			l.args.push_back(draw_word(g, windows));
+			wants_arg = false;
+		} else if (kind < 6) {
+			l.args.push_back(draw_group(g, windows, wants_arg));
+		} else {
+			wants_arg = false;
+			static const char *const alone[] = {"-", "--", "foo", ""};
+			l.args.push_back(kind < 9 ? alone[pick(4)] : draw_word(g, windows));
+		}
+	}
+	return l;
+}
+
+std::string
+shown(const line &l)
+{
+	std::string s = l.posix ? "POSIXLY_CORRECT=1 " : "";
+	if (!l.argv0.empty())
+		s += "argv[0] of " + std::to_string(l.argv0.size()) + " bytes ";
+	if (l.err_full)
+		s += "standard error full but " + std::to_string(l.err_room) + " bytes ";
+	s += "pelmark";
+	for (const auto &a : l.args) {
+		s += " '";
+		for (unsigned char c : a) {
+			char hex[8];
+			snprintf(hex, sizeof hex, "\\x%02x", c);
+			s += c >= 0x20 && c < 0x7f && c != '\'' && c != '\\' ? std::string(1, c)
+									     : hex;
+		}
+		s += "'";
+	}
+	return s;
+}
+
+uint64_t
+setting(const char *name, uint64_t fallback)
+{
+	const char *v = getenv(name);
+	return v != nullptr && *v != '\0' ? strtoull(v, nullptr, 10) : fallback;
+}
+
+/* The lines run in this many parts, which ctest runs side by side. */
+const unsigned parts = 8;
+
+class Model : public testing::TestWithParam<unsigned>
+{
+};
+
+TEST_P(Model, EveryLineAsModelled)
+{
+	const uint64_t lines = setting("PELMARK_MODEL_LINES", 400);
+	const uint64_t seed = setting("PELMARK_MODEL_SEED", 20270102);
+	unsigned failures = 0;
+	for (uint64_t i = GetParam(); i < lines && failures < 5; i += parts) {
+		line l = draw(seed + i, on_windows());
+		run_opts o;
+		o.posixly_correct = l.posix;
+		o.err_full = l.err_full;
+		o.err_room = l.err_room;
+		if (!l.argv0.empty())
+			o.argv0 = l.argv0.c_str();
+		want w = model(l, l.argv0.empty() ? tool_name() : l.argv0);
+		outcome r = run(l.args, o);
+		if (r.status == w.status && r.out == w.out && r.err == w.err)
+			continue;
+		failures++;
+		ADD_FAILURE() << "PELMARK_MODEL_SEED=" << seed + i << ": " << shown(l)
+			      << "\n  status " << r.status << ", want " << w.status
+			      << "\n  out:  " << testing::PrintToString(r.out.substr(0, 300))
+			      << "\n  want: " << testing::PrintToString(w.out.substr(0, 300))
+			      << "\n  err:  " << testing::PrintToString(r.err.substr(0, 300))
+			      << "\n  want: " << testing::PrintToString(w.err.substr(0, 300));
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, Model, testing::Range(0u, parts));
+
+} // namespace
