@@ -99,13 +99,15 @@ TEST(Cli, HelpOnFullSharedPipe)
 
 // A full non-blocking standard error with any room left, and a name of
 // any length, past the tool's block and past the pipe: the parser's line
-// and the help arrive whole and in order, never cut and joined.
+// and the help arrive whole and in order, never cut and joined.  On
+// Windows a long name comes from a parent that names the tool so in its
+// command line, which holds at most 32,767 characters.
 TEST(Cli, ParserLineThroughAnyRoom)
 {
-	if (on_windows())
-		GTEST_SKIP() << "a non-blocking pipe is a POSIX one";
+	const char *winpipe = getenv("PELMARK_WINPIPE");
+	bool long_names = on_windows() ? winpipe != nullptr && *winpipe != '\0' : argv0_handed();
 	for (size_t len : {size_t{0}, size_t{20000}, size_t{70000}}) {
-		if (len > 0 && !argv0_handed())
+		if (len > 0 && (!long_names || (on_windows() && len > 30000)))
 			continue;
 		const std::string name = len > 0 ? std::string(len, 'n') : tool_name();
 		for (size_t room : {size_t{0}, size_t{1}, size_t{50}, size_t{4095}, name.size(),
@@ -117,9 +119,14 @@ TEST(Cli, ParserLineThroughAnyRoom)
 				run_opts o;
 				o.err_full = true;
 				o.err_room = std::min<size_t>(room, 65535);
-				if (len > 0)
+				std::vector<std::string> args = {word};
+				if (len > 0 && on_windows()) {
+					o.bin = winpipe;
+					args = {"all:0:a", tool_name(), name, word};
+				} else if (len > 0) {
 					o.argv0 = name.c_str();
-				outcome r = run({word}, o);
+				}
+				outcome r = run(args, o);
 				EXPECT_EQ(r.status, 1);
 				EXPECT_EQ(r.out, paragraph);
 				EXPECT_TRUE(r.err ==

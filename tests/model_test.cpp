@@ -6,7 +6,7 @@
 // parser's line in the platform's words.  The reading is each C library's,
 // so this holds every build's binary to one reading.
 //
-// PELMARK_MODEL_LINES sets how many lines (400 by default), and
+// PELMARK_MODEL_LINES sets how many lines (1000 by default), and
 // PELMARK_MODEL_SEED the seed of the first; line i is drawn from seed + i,
 // so that a failure's seed, with PELMARK_MODEL_LINES=1, runs that line
 // alone.
@@ -343,7 +343,7 @@ class Model : public testing::TestWithParam<unsigned>
 
 TEST_P(Model, EveryLineAsModelled)
 {
-	const uint64_t lines = setting("PELMARK_MODEL_LINES", 400);
+	const uint64_t lines = setting("PELMARK_MODEL_LINES", 1000);
 	const uint64_t seed = setting("PELMARK_MODEL_SEED", 20270102);
 	unsigned failures = 0;
 	for (uint64_t i = GetParam(); i < lines && failures < 5; i += parts) {

@@ -10,7 +10,9 @@
 // state, instead of a client end that may; "f" makes the reader, once
 // back, read as fast as it can, and "t" then tells on standard error, at
 // the end, how long the tool took to write again once the reader was back;
-// "n" starts the tool with no standard output at all, and no pipe.
+// "n" starts the tool with no standard output at all, and no pipe; "a"
+// names the tool in its command line by the word after TOOL, which is then
+// its argv[0] and not one of its words.
 // The exit status is the tool's.
 #include <windows.h>
 
@@ -39,6 +41,7 @@ main(int argc, char *argv[])
 	bool tell = flags.find('t') != std::string::npos;
 	bool fast = flags.find('f') != std::string::npos;
 	bool none = flags.find('n') != std::string::npos;
+	bool named = flags.find('a') != std::string::npos && argc > 3;
 	std::string name = "\\\\.\\pipe\\pelmark-" + std::to_string(GetCurrentProcessId());
 	SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
 	/* reader: this program's end; writer: the tool's. */
@@ -65,8 +68,8 @@ main(int argc, char *argv[])
 	}
 
 	/* The tests' words hold no quote, backslash or blank that needs escaping. */
-	std::string line = std::string("\"") + argv[2] + "\"";
-	for (int i = 3; i < argc; i++)
+	std::string line = std::string("\"") + argv[named ? 3 : 2] + "\"";
+	for (int i = named ? 4 : 3; i < argc; i++)
 		line += std::string(" \"") + argv[i] + "\"";
 	STARTUPINFOA si = {};
 	si.cb = sizeof si;
@@ -75,8 +78,8 @@ main(int argc, char *argv[])
 	si.hStdOutput = none ? INVALID_HANDLE_VALUE : writer;
 	si.hStdError = err;
 	PROCESS_INFORMATION pi;
-	if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si,
-			    &pi)) {
+	if (!CreateProcessA(named ? argv[2] : nullptr, line.data(), nullptr, nullptr, TRUE, 0,
+			    nullptr, nullptr, &si, &pi)) {
 		fprintf(stderr, "winpipe: cannot run %s (%lu)\n", argv[2], GetLastError());
 		return 2;
 	}
