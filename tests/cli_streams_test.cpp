@@ -110,8 +110,8 @@ TEST(Cli, ParserLineThroughAnyRoom)
 		if (len > 0 && (!long_names || (on_windows() && len > 30000)))
 			continue;
 		const std::string name = len > 0 ? std::string(len, 'n') : tool_name();
-		for (size_t room : {size_t{0}, size_t{1}, size_t{50}, size_t{4095}, name.size(),
-				    name.size() + 20, size_t{65535}}) {
+		for (size_t room : {size_t{0}, size_t{1}, size_t{50}, size_t{1000}, size_t{4095},
+				    name.size(), name.size() + 20, size_t{65535}}) {
 			for (const auto &[word, missing] :
 			     {std::pair{"-x", false}, std::pair{"-s", true}}) {
 				SCOPED_TRACE(std::to_string(len) + " " + std::to_string(room) +

@@ -12,6 +12,8 @@
 // alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "cli.h"
+#include "help_text.h"
 
 namespace
 {
@@ -221,9 +224,22 @@ const char *const pool[] = {
 	"-h",    "foo",  "\xc3\xa9", "x\xff", "G1 X1", "1:2:3", "-:", "-m-",
 };
 
-/* Letters of a group: known ones, and some that are none. */
-const char plain[] = "imar";
-const char with_arg[] = "spldetfz";
+/*
+ * The letters of letters that take no argument (but h), those that do, and
+ * the ASCII letters that are no option.
+ */
+std::string
+letters_that(int kind)
+{
+	std::string s;
+	for (char c = 'A'; c <= 'z'; c++) {
+		const char *p = c == ':' ? nullptr : strchr(letters, c);
+		if (isalpha(static_cast<unsigned char>(c)) && c != 'h' &&
+		    (p == nullptr ? kind == 2 : (p[1] == ':') == (kind == 1)))
+			s += c;
+	}
+	return s;
+}
 
 std::string
 draw_word(std::mt19937 &g, bool windows)
@@ -240,8 +256,11 @@ draw_word(std::mt19937 &g, bool windows)
 std::string
 draw_group(std::mt19937 &g, bool windows, bool &wants_arg)
 {
-	static const char *const unknown[] = {"x", "-", "?",        ":",    "W",
-					      "+", ";", "\xc3\xa9", "\x80", "\xff"};
+	/* Bytes that no option can be, and a letter that is none yet. */
+	static const char *const unknown[] = {"-", "?",        ":",    "+",   ";",
+					      "",  "\xc3\xa9", "\x80", "\xff"};
+	static const std::string plain = letters_that(0), with_arg = letters_that(1),
+				 other = letters_that(2);
 	auto pick = [&](size_t n) { return static_cast<size_t>(g() % n); };
 	std::string w = "-";
 	wants_arg = false;
@@ -250,11 +269,12 @@ draw_group(std::mt19937 &g, bool windows, bool &wants_arg)
 		if (kind == 0) {
 			w += 'h';
 		} else if (kind < 4) {
-			w += unknown[pick(windows ? 8 : 10)];
+			size_t k = pick(windows ? 7 : 9);
+			w += k == 5 ? std::string(1, other[pick(other.size())]) : unknown[k];
 		} else if (kind < 26) {
-			w += plain[pick(4)];
+			w += plain[pick(plain.size())];
 		} else {
-			w += with_arg[pick(8)];
+			w += with_arg[pick(with_arg.size())];
 			if (pick(2) == 0)
 				w += draw_word(g, windows); /* attached, perhaps empty */
 			else
@@ -332,6 +352,24 @@ setting(const char *name, uint64_t fallback)
 {
 	const char *v = getenv(name);
 	return v != nullptr && *v != '\0' ? strtoull(v, nullptr, 10) : fallback;
+}
+
+// The model knows the options the help names, each with or without its
+// argument, and no other.
+TEST(Model, KnowsTheHelpsOptions)
+{
+	std::vector<std::string> from_help, known;
+	std::string rows = help_rows;
+	for (size_t at = 0; at < rows.size(); at = rows.find('\n', at) + 1) {
+		ASSERT_EQ(rows.compare(at, 2, "\t-"), 0) << rows.substr(at);
+		from_help.push_back(rows.substr(at + 2, 1) + (rows[at + 4] != '\t' ? ":" : ""));
+	}
+	for (const char *p = letters; *p != '\0'; p++)
+		if (*p != ':')
+			known.push_back(std::string(1, *p) + (p[1] == ':' ? ":" : ""));
+	std::sort(known.begin(), known.end());
+	std::sort(from_help.begin(), from_help.end());
+	EXPECT_EQ(known, from_help);
 }
 
 /* The lines run in this many parts, which ctest runs side by side. */
