@@ -21,9 +21,17 @@ struct stream {
 	int failed; /* the failing write's errno */
 };
 
-static char out_block[64 * 1024], err_block[4 * 1024];
-static stream out = {1, out_block, sizeof out_block, 0, 0};
-static stream err = {2, err_block, sizeof err_block, 0, 0};
+/*
+ * Standard output's block first, in a fixed order: its first page is then
+ * the one that holds the small statics before it, and a run that says
+ * nothing on standard error touches no page of the other block, so a
+ * static binary starts with a page fault less.
+ */
+static struct {
+	char out[64 * 1024], err[4 * 1024];
+} blocks;
+static stream out = {1, blocks.out, sizeof blocks.out, 0, 0};
+static stream err = {2, blocks.err, sizeof blocks.err, 0, 0};
 
 /* The first failure is the one to report, always with a reason. */
 static void

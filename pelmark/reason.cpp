@@ -16,9 +16,9 @@
  * its own (powerpc), glibc has no words for it.  The names that the C
  * standard and POSIX give every system the tool builds for stand bare; the
  * others only where the system has them.  The texts are held in the rows,
- * not pointed to: a table of pointers is data to relocate, a page more to
- * write at every start of a static binary, for a table that only a failed
- * write reads.
+ * not pointed to: a table of pointers is data that the dynamic loader
+ * relocates at every start, a pointer at a time, for a table that only a
+ * failed write reads.
  */
 static const struct {
 	int err;
