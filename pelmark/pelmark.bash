@@ -8,11 +8,14 @@ _pelmark()
 
 	# Read the words before this one as the parser does: an option that
 	# takes an argument, alone or at the end of a group such as -ie, takes
-	# the next word whatever it is, and "--" ends the options.
+	# the next word whatever it is, "--" ends the options, and so does the
+	# first operand where POSIXLY_CORRECT is set.
 	for ((i = 1; i < COMP_CWORD; i++)); do
 		if [[ -n $want ]]; then
 			want=
 		elif [[ ${COMP_WORDS[i]} == -- ]]; then
+			return 0
+		elif [[ -n ${POSIXLY_CORRECT+set} && ${COMP_WORDS[i]} != -?* ]]; then
 			return 0
 		elif [[ ${COMP_WORDS[i]} =~ ^-[imarh]*([spldetfz])$ ]]; then
 			want=${BASH_REMATCH[1]}

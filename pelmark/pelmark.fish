@@ -2,8 +2,8 @@
 # fish completion for pelmark: option letters, the words of -e, and axis
 # letters for -z, with the words before the cursor read as the tool's
 # parser reads them: an option that takes an argument, alone or at the end
-# of a group such as -ie, takes the next word whatever it is, and "--" ends
-# the options.  fish is told of no option at all, only of words to offer,
+# of a group such as -ie, takes the next word whatever it is, "--" ends the
+# options, and so does the first operand where POSIXLY_CORRECT is set.  fish is told of no option at all, only of words to offer,
 # so that its own reading (of "--", say) never stands in for the parser's.
 
 # The letter whose argument the word at the cursor is, "--" after the end
@@ -13,7 +13,9 @@ function __pelmark_want
 	for w in (commandline -opc)[2..-1]
 		if test -n "$want"
 			set want
-		else if test "$w" = --
+		else if test "$w" = --; or begin
+				set -q POSIXLY_CORRECT; and not string match -q -- '-?*' $w
+			end
 			echo -- --
 			return
 		else if set -l m (string match -r -- '^-[imarh]*([spldetfz])$' $w)

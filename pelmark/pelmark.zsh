@@ -3,8 +3,8 @@
 # zsh completion for pelmark: option letters, the words of -e, and axis
 # letters for -z, with the words before the cursor read as the tool's
 # parser reads them: an option that takes an argument, alone or at the end
-# of a group such as -ie, takes the next word whatever it is, and "--" ends
-# the options.
+# of a group such as -ie, takes the next word whatever it is, "--" ends the
+# options, and so does the first operand where POSIXLY_CORRECT is set.
 
 local want= w
 local -a opts
@@ -27,6 +27,8 @@ for w in "${(@)words[2,CURRENT-1]}"; do
 	if [[ -n $want ]]; then
 		want=
 	elif [[ $w == -- ]]; then
+		return 1
+	elif [[ -n ${POSIXLY_CORRECT+set} && $w != -?* ]]; then
 		return 1
 	elif [[ $w =~ '^-[imarh]*([spldetfz])$' ]]; then
 		want=$match[1]

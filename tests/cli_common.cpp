@@ -180,7 +180,7 @@ with_faults(run_opts &o, std::vector<std::string> env)
 	} else if (*faults_so == '\0') {
 		return false;
 	} else {
-		env.push_back(std::string("LD_PRELOAD=") + faults_so);
+		env.push_back(preload(faults_so));
 	}
 	o.env.insert(o.env.end(), env.begin(), env.end());
 	return true;

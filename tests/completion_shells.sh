@@ -7,22 +7,30 @@ set -u
 sh=$1 dir=${2:-}
 command -v "$sh" >/dev/null || { echo "$sh is not installed: skipped"; exit 77; }
 
-# Each case: the words offered, sorted, then the line typed so far.
+# Every option, sorted, as the help's rows name them.
+all=$(sed -n 's/^[[:space:]]*"\\t-\(.\) .*/-\1/p' "$(dirname "$0")/help_text.h" | LC_ALL=C sort | paste -sd ' ')
+[[ -n $all ]] || { echo "FAIL: no options in help_text.h"; exit 1; }
+
+# Each case: the words offered, sorted, then the line typed so far; a line
+# that begins "POSIXLY_CORRECT=1 " is completed with that variable set.
 cases=(
 	'off on reverse|pelmark -e '
 	'reverse|pelmark -e r'
 	'off on|pelmark -ie o'
 	'x xy xyz xz|pelmark -z x'
-	'-a -d -e -f -h -i -l -m -p -r -s -t -z|pelmark -'
+	"$all|pelmark -"
 	'|pelmark -s '
 	'|pelmark -p 1'
 	'off on reverse|pelmark -i foo -e '
 	'|pelmark -- -'
 	'|pelmark -i -- '
-	'-a -d -e -f -h -i -l -m -p -r -s -t -z|pelmark -s -e -'
+	"$all|pelmark -s -e -"
 	'off on reverse|pelmark -s -- -e '
 	'x xy xyz xz|pelmark -s -z -z x'
-	'-a -d -e -f -h -i -l -m -p -r -s -t -z|pelmark -e -- -'
+	"$all|pelmark -e -- -"
+	'|POSIXLY_CORRECT=1 pelmark foo -e '
+	'off on reverse|POSIXLY_CORRECT=1 pelmark -s foo -e '
+	'|POSIXLY_CORRECT=1 pelmark - -'
 	'off on reverse|pelmark -s100 -e '
 )
 tmp=$(mktemp -d)
@@ -46,11 +54,17 @@ zsh)
 		zmodload zsh/zpty
 		out=$(mktemp -u)
 		zpty -b z "TERM=dumb OUT=$out zsh -f -i"
-		zpty -w z "fpath=(${dir:+$dir} \$fpath); autoload -Uz compinit; compinit -u -D"
+		zpty -w z "fpath=(${dir:+${(q)dir}} \$fpath); autoload -Uz compinit; compinit -u -D"
 		zpty -w z '\''compadd() { local -a got; builtin compadd -O got "$@"; found+=("${got[@]}"); builtin compadd "$@"; }'\''
 		zpty -w z '\''_dump() { found=(); _main_complete; print -r -- ${(ou)found} >$OUT.tmp; mv $OUT.tmp $OUT; }'\''
 		zpty -w z '\''zle -C dump complete-word _dump; bindkey "^T" dump'\''
 		for line in "$@"; do
+			if [[ $line == "POSIXLY_CORRECT=1 "* ]]; then
+				zpty -w z "export POSIXLY_CORRECT=1"
+				line=${line#POSIXLY_CORRECT=1 }
+			else
+				zpty -w z "unset POSIXLY_CORRECT"
+			fi
 			rm -f $out
 			zpty -w -n z "$line"$'\''\C-t'\''
 			# The answer, however slowly it comes; a hung shell fails in time.
@@ -67,6 +81,11 @@ fish)
 	got=$(XDG_CONFIG_HOME=$tmp XDG_DATA_HOME=$tmp fish -c '
 		set -q argv[1]; and test -n "$argv[1]"; and set -p fish_complete_path $argv[1]
 		for line in $argv[2..-1]
+			set -e POSIXLY_CORRECT
+			if string match -q "POSIXLY_CORRECT=1 *" -- $line
+				set -gx POSIXLY_CORRECT 1
+				set line (string replace "POSIXLY_CORRECT=1 " "" -- $line)
+			end
 			echo (complete -C"$line" | string replace -r "\t.*" "" | sort -u)
 		end' "$dir" "${lines[@]}")
 	;;

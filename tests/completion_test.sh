@@ -4,6 +4,9 @@
 set -u
 . "$1"
 fail=0
+# Every option, sorted, as the help's rows name them.
+all=$(sed -n 's/^[[:space:]]*"\\t-\(.\) .*/-\1/p' "$(dirname "$0")/help_text.h" | LC_ALL=C sort | paste -sd ' ')
+[[ -n $all ]] || { echo "FAIL: no options in help_text.h"; exit 1; }
 
 check() {
 	local want=$1
@@ -18,8 +21,8 @@ check() {
 	fi
 }
 
-check '-a -d -e -f -h -i -l -m -p -r -s -t -z' pelmark ''
-check '-a -d -e -f -h -i -l -m -p -r -s -t -z' pelmark -
+check "$all" pelmark ''
+check "$all" pelmark -
 check '-e' pelmark -e
 check 'on off' pelmark -e o
 check 'on reverse off' pelmark -e ''
@@ -33,10 +36,17 @@ check 'on reverse off' pelmark -i -p 1:2:3 -e ''
 # when it looks like an option.
 check '' pelmark -- -
 check '' pelmark -i -- ''
-check '-a -d -e -f -h -i -l -m -p -r -s -t -z' pelmark -s -e ''
+check "$all" pelmark -s -e ''
 check 'x xy xz xyz' pelmark -s -z -z x
-check '-a -d -e -f -h -i -l -m -p -r -s -t -z' pelmark -e -- ''
+check "$all" pelmark -e -- ''
 check 'on reverse off' pelmark -s100 -e ''
+# Where POSIXLY_CORRECT is set, the first operand ends the options; a word
+# that is an option's argument is none.
+check 'on reverse off' pelmark foo -e ''
+POSIXLY_CORRECT=1 check '' pelmark foo -e ''
+POSIXLY_CORRECT= check '' pelmark - -
+POSIXLY_CORRECT=1 check 'on reverse off' pelmark -s foo -e ''
+POSIXLY_CORRECT=1 check "$all" pelmark -i ''
 [[ $(complete -p pelmark) == 'complete -F _pelmark pelmark' ]] || { echo "FAIL: not registered"; fail=1; }
 
 ((fail == 0)) && echo "completion: all cases pass"

@@ -36,6 +36,12 @@ gcovr() {
 	command gcovr --exclude-directories '.*/wine$' "$@"
 }
 
+# The page speaks as the gate does: green only at 100 %, red below.
+green_at_100=()
+for t in '' -line -branch; do
+	green_at_100+=(--html-medium-threshold$t 100 --html-high-threshold$t 100)
+done
+
 report() {
 	local which=$1 gcov=$2
 	shift 2
@@ -44,7 +50,7 @@ report() {
 	mkdir -p "$out"
 	gcovr --root . --gcov-executable "$gcov" --filter 'pelmark/' --filter 'common/' \
 		--txt "$out/lines.txt" --html-details "$out/index.html" --html-title "pelmark: $which" \
-		--print-summary "$@" >"$out/summary.txt"
+		"${green_at_100[@]}" --print-summary "$@" >"$out/summary.txt"
 	gcovr --root . --gcov-executable "$gcov" --filter 'pelmark/' --filter 'common/' \
 		--branches --txt "$out/branches.txt" "$@"
 	echo "coverage, $which:"

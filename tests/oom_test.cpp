@@ -23,7 +23,7 @@ count_allocations(const std::vector<std::string> &args, outcome &clean)
 	EXPECT_GE(fd, 0);
 	close(fd);
 	run_opts o;
-	o.env = {std::string("LD_PRELOAD=") + faults_so,
+	o.env = {preload(faults_so),
 		 std::string("PELMARK_ALLOC_COUNT=") + path};
 	clean = run(args, o);
 	unsigned long n = 0;
@@ -61,7 +61,7 @@ TEST(Oom, EveryAllocationPoint)
 			run_opts o;
 			o.nonblock = nonblock;
 			o.err_full = nonblock;
-			o.env = {std::string("LD_PRELOAD=") + faults_so,
+			o.env = {preload(faults_so),
 				 "PELMARK_FAIL_AT=" + std::to_string(at)};
 			outcome r = run(args, o);
 			ASSERT_EQ(r.signal, 0);

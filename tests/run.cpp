@@ -63,6 +63,29 @@ runner()
 	return words;
 }
 
+std::string
+preload(const char *path)
+{
+	static std::string dir, link;
+	std::string p = path;
+	if (p.find_first_of(" \t\n:") == std::string::npos)
+		return "LD_PRELOAD=" + p;
+	if (link.empty()) {
+		char tmp[] = "/tmp/pelmark-preload-XXXXXX";
+		if (mkdtemp(tmp) == nullptr)
+			throw std::runtime_error("mkdtemp");
+		dir = tmp;
+		link = dir + "/faults.so";
+		if (symlink(path, link.c_str()) != 0)
+			throw std::runtime_error("symlink");
+		atexit([] {
+			unlink(link.c_str());
+			rmdir(dir.c_str());
+		});
+	}
+	return "LD_PRELOAD=" + link;
+}
+
 bool
 under_valgrind()
 {

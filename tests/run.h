@@ -119,6 +119,13 @@ const char *tool_path();
 /* The name the tool gives itself when run with the default argv[0]. */
 const std::string &tool_name();
 
+/*
+ * LD_PRELOAD=path, for a library at path: the dynamic loader splits the
+ * variable at blanks and colons, so a path that holds one is handed over
+ * as a link of a folder of the harness's own.
+ */
+std::string preload(const char *path);
+
 /* Whether runs go through valgrind, which sets argv[0] itself. */
 bool under_valgrind();
 

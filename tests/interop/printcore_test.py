@@ -122,12 +122,25 @@ def sent_lines(output):
     return [l[:-1] if l.endswith(b" ") else l for l in lines]
 
 
+# Each command runs in a session of its own, so that a run past its time
+# is killed whole; beside it, a watch that reads a pipe whose other end only
+# this test holds kills the whole session when the test is gone, however it
+# was ended (ctest kills a test past its timeout with SIGKILL).
+GUARD = """( %s ) & job=$!
+{ read -r _ <&%d; kill -KILL 0; } >/dev/null 2>&1 </dev/null & watch=$!
+wait $job; status=$?
+kill $watch
+exit $status"""
+
+
 def send(shell, fw, work):
     """Runs a shell command that sends to PORT, the simulated printer."""
     cmd = shell.replace("PORT", shlex.quote(fw.port))
-    p = subprocess.Popen(["bash", "-c", cmd], cwd=work, stdin=subprocess.DEVNULL,
-                         stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                         start_new_session=True)
+    alive, held = os.pipe()
+    p = subprocess.Popen(["bash", "-c", GUARD % (cmd, alive)], cwd=work,
+                         stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                         stderr=subprocess.STDOUT, start_new_session=True, pass_fds=(alive,))
+    os.close(alive)
     try:
         said, _ = p.communicate(timeout=LIMIT_S)
         return p.returncode, said.decode("utf-8", "replace")
@@ -136,6 +149,7 @@ def send(shell, fw, work):
         p.communicate()
         return None, "printcore did not end within %d s" % LIMIT_S
     finally:
+        os.close(held)
         fw.close()
 
 
