@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "cli.h"
+#include "help_text.h"
 
 namespace
 {
@@ -246,7 +247,7 @@ CASES(Zero, {"x", {"-z", "x"}, gc({"G1 X-999 ", "G92 X0 "}), nothing, 0},
 
 CASES(Help, {"h", {"-h"}, paragraph, help_err(), 0},
       {"valid_before_h", {"-i", "-s", "5", "-h"}, paragraph, help_err(), 0},
-      {"h_before_unknown", {"-h", "-x"}, paragraph, help_err(), 0},
+      {"h_before_unknown", {"-h", unknown_option()}, paragraph, help_err(), 0},
       {"h_grouped", {"-ih"}, paragraph, help_err(), 0},
       {"h_after_operand", {"foo", "-h"}, paragraph, help_err(), 0});
 

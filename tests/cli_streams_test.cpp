@@ -112,8 +112,8 @@ TEST(Cli, ParserLineThroughAnyRoom)
 		const std::string name = len > 0 ? std::string(len, 'n') : tool_name();
 		for (size_t room : {size_t{0}, size_t{1}, size_t{50}, size_t{1000}, size_t{4095},
 				    name.size(), name.size() + 20, size_t{65535}}) {
-			for (const auto &[word, missing] :
-			     {std::pair{"-x", false}, std::pair{"-s", true}}) {
+			for (const auto &[word, missing] : {std::pair{unknown_option(), false},
+							    std::pair{std::string("-s"), true}}) {
 				SCOPED_TRACE(std::to_string(len) + " " + std::to_string(room) +
 					     " " + word);
 				run_opts o;
@@ -129,8 +129,8 @@ TEST(Cli, ParserLineThroughAnyRoom)
 				outcome r = run(args, o);
 				EXPECT_EQ(r.status, 1);
 				EXPECT_EQ(r.out, paragraph);
-				EXPECT_TRUE(r.err ==
-					    parser_says(name, word + 1, missing) + help_err(name))
+				EXPECT_TRUE(r.err == parser_says(name, word.substr(1), missing) +
+							     help_err(name))
 					<< r.err.substr(0, 200);
 			}
 		}
@@ -157,7 +157,12 @@ TEST(Cli, StderrFails)
 		{"G-code, full", err_to::dev_full, out_to::pipe, {"-i"}, gc({"G20"}), 0},
 		{"G-code, closed", err_to::closed, out_to::pipe, {"-i"}, gc({"G20"}), 0},
 		{"a rejected argument", err_to::dev_full, out_to::pipe, {"-i", "-s", "x"}, "", 1},
-		{"a refused option", err_to::dev_full, out_to::pipe, {"-x"}, paragraph, 1},
+		{"a refused option",
+		 err_to::dev_full,
+		 out_to::pipe,
+		 {unknown_option()},
+		 paragraph,
+		 1},
 		{"no arguments", err_to::closed, out_to::pipe, {}, paragraph, 1},
 		{"standard output full too", err_to::dev_full, out_to::dev_full, {"-i"}, "", 1},
 	};
@@ -290,7 +295,8 @@ TEST(Cli, HelpOnTerminal)
 	if (on_windows())
 		GTEST_SKIP() << "Windows has no pseudo-terminal to run the tool on";
 	const std::string help = tool_name() + help_synopsis + paragraph + rows;
-	for (const auto &args : std::vector<std::vector<std::string>>{{"-h"}, {}, {"-x"}}) {
+	for (const auto &args :
+	     std::vector<std::vector<std::string>>{{"-h"}, {}, {unknown_option()}}) {
 		SCOPED_TRACE(args.empty() ? "no arguments" : args[0]);
 		run_opts o;
 		o.out = out_to::pty;

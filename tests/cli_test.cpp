@@ -42,7 +42,7 @@ TEST(Cli, OneNameInEveryLine)
 		copy_of_tool(dir, on_windows() ? "p\xc3\xa9lmark.exe" : "p\xc3\xa9lmark");
 	run_opts o;
 	o.bin = copy.c_str();
-	outcome r = run({"-x"}, o);
+	outcome r = run({unknown_option()}, o);
 	unlink(copy.c_str());
 	rmdir(dir);
 	EXPECT_EQ(r.status, 1);
@@ -204,13 +204,13 @@ TEST_P(Parser, DiagnosticThenHelpThroughFullStderr)
 INSTANTIATE_TEST_SUITE_P(
 	Parser, Parser,
 	testing::ValuesIn(std::vector<parser_case>{
-		{"unknown", {"-x"}, "x"},
-		{"unknown_before_h", {"-x", "-h"}, "x"},
+		{"unknown", {unknown_option()}, {unknown_letter()}},
+		{"unknown_before_h", {unknown_option(), "-h"}, {unknown_letter()}},
 		{"question_mark", {"-?"}, "?"},
 		{"missing_arg", {"-s"}, "s", true},
 		{"missing_arg_after_valid", {"-i", "-p", "1:2:3", "-z"}, "z", true},
 		{"missing_arg_after_operand", {"foo", "-s"}, "s", true},
-		{"unknown_after_operand", {"foo", "-x"}, "x"},
+		{"unknown_after_operand", {"foo", unknown_option()}, {unknown_letter()}},
 		/* There are no long options: the second "-" is the letter refused. */
 		{"long_option", {"--help"}, "-"},
 		{"long_known_letter", {"--i"}, "-"},
@@ -224,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(
 		{"colon", {"-:"}, ":"},
 		/* ':' marks an argument in the option string, and is still no letter. */
 		{"colon_after_letter", {"-i:"}, ":"},
-		{"in_group", {"-iqa"}, "q"},
+		{"in_group", {"-i" + std::string(1, unknown_letter()) + "a"}, {unknown_letter()}},
 		{"non_ascii", {"-\u00e9"}, "\xc3"},
 	}),
 	[](const testing::TestParamInfo<parser_case> &i) { return std::string(i.param.name); });

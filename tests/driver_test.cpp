@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "help_text.h"
+
 int pelmark_main(int argc, char *argv[]);
 
 namespace
@@ -26,8 +28,7 @@ TEST(DriverDeathTest, EmptyArgumentVector)
 #endif
 	char *none[] = {nullptr};
 	char *no_name[] = {nullptr, nullptr};
-	const std::string help =
-		"pelmark \\[h\\?imarspldetfz\\]\\*\n\t-s speed\tSet movement speed\\.\n(.|\n)*";
+	const std::string help = std::string("pelmark") + help_synopsis + help_rows;
 	EXPECT_EXIT(
 		{
 			if (freopen(null_device, "w", stdout) == nullptr)
@@ -35,7 +36,7 @@ TEST(DriverDeathTest, EmptyArgumentVector)
 			int first = pelmark_main(0, none);
 			exit(first == 1 ? pelmark_main(1, no_name) : 0);
 		},
-		testing::ExitedWithCode(1), testing::MatchesRegex(help + help));
+		testing::ExitedWithCode(1), testing::Eq(help + help));
 }
 
 } // namespace

@@ -30,7 +30,11 @@ TEST(HelpTable, MatchesTheOptions)
 		EXPECT_NE(r->desc, nullptr);
 		order += r->letter;
 	}
-	EXPECT_EQ(order, "spldimaretfzh");
+	/* In the order of the rows the help must print. */
+	std::string rows;
+	for (const char *p = help_rows; (p = strstr(p, "\t-")) != nullptr; p += 2)
+		rows += p[2];
+	EXPECT_EQ(order, rows);
 	EXPECT_EQ(order.size(), opts.size() - std::count(opts.begin(), opts.end(), ':'));
 	EXPECT_EQ(r->arg, nullptr);
 	EXPECT_EQ(r->desc, nullptr);
@@ -103,6 +107,21 @@ TEST(HelpTable, CompletionsAgree)
 			}
 		}
 	}
+}
+
+// The README's synopsis is the tool's.
+TEST(HelpTable, ReadmeAgrees)
+{
+	std::ifstream in(PELMARK_README);
+	ASSERT_TRUE(in) << PELMARK_README;
+	std::string synopsis;
+	for (std::string l; std::getline(in, l) && synopsis.empty();)
+		if (l == "## Synopsis") {
+			while (std::getline(in, l) && l.empty())
+				;
+			synopsis = l + "\n";
+		}
+	EXPECT_EQ(synopsis, std::string("    pelmark") + help_synopsis);
 }
 
 } // namespace

@@ -2,6 +2,9 @@
 #ifndef HELP_TEXT_H
 #define HELP_TEXT_H
 
+#include <cstring>
+#include <string>
+
 /*
  * The help text, byte for byte, as the tests expect it: written out here
  * once, not taken from the tool.  The usage line before the rows is the
@@ -29,5 +32,27 @@ inline constexpr char help_rows[] =
 	"\t-f speed\tSets extrusion motor speed (M108).\n"
 	"\t-z [x][y][z]\tZeroes the axes named in the argument.\n"
 	"\t-h \t\tDisplays this help message.\n";
+
+/*
+ * A letter that no row names, for the tests of an option refused: x, or
+ * the first after it that a new option has left free, so that a new option
+ * never turns such a test into one of something else.
+ */
+inline char
+unknown_letter()
+{
+	for (const char *c = "xyzwvutsrqonkjgcbXYZWVUTSRQPONMLKJIHGFEDCBA";; c++) {
+		const char row[] = {'\t', '-', *c, ' ', '\0'};
+		if (strstr(help_rows, row) == nullptr)
+			return *c;
+	}
+}
+
+/* The letter as a word of its own, "-x". */
+inline std::string
+unknown_option()
+{
+	return std::string("-") + unknown_letter();
+}
 
 #endif

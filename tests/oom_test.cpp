@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "help_text.h"
 #include "run.h"
 
 namespace
@@ -23,8 +24,7 @@ count_allocations(const std::vector<std::string> &args, outcome &clean)
 	EXPECT_GE(fd, 0);
 	close(fd);
 	run_opts o;
-	o.env = {preload(faults_so),
-		 std::string("PELMARK_ALLOC_COUNT=") + path};
+	o.env = {preload(faults_so), std::string("PELMARK_ALLOC_COUNT=") + path};
 	clean = run(args, o);
 	unsigned long n = 0;
 	std::ifstream(path) >> n;
@@ -45,7 +45,7 @@ TEST(Oom, EveryAllocationPoint)
 		{"-s", "5", "-t", "200", "-f", "9", "-l", "1,2,3", "-z", "xyz", "-r", "-m", "-a"},
 		{"-h"},
 		{"-p", "1:2:3", "-l", "::"},
-		{"-x"},
+		{unknown_option()},
 	};
 	unsigned long tried = 0;
 	for (const auto &args : cmdlines) {
@@ -61,8 +61,7 @@ TEST(Oom, EveryAllocationPoint)
 			run_opts o;
 			o.nonblock = nonblock;
 			o.err_full = nonblock;
-			o.env = {preload(faults_so),
-				 "PELMARK_FAIL_AT=" + std::to_string(at)};
+			o.env = {preload(faults_so), "PELMARK_FAIL_AT=" + std::to_string(at)};
 			outcome r = run(args, o);
 			ASSERT_EQ(r.signal, 0);
 			if (at == 1) {

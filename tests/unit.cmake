@@ -18,7 +18,7 @@ add_executable(unit_test
 	numeric_test.cpp)
 target_link_libraries(unit_test PRIVATE pelmark_driver pelmark_core pelmark_warnings GTest::gtest_main)
 target_compile_definitions(unit_test PRIVATE PELMARK_MAN="${PROJECT_SOURCE_DIR}/pelmark/pelmark.1"
-	PELMARK_COMPLETIONS="${PROJECT_SOURCE_DIR}/pelmark")
+	PELMARK_COMPLETIONS="${PROJECT_SOURCE_DIR}/pelmark" PELMARK_README="${PROJECT_SOURCE_DIR}/README.md")
 if(PELMARK_COVERAGE)
 	target_sources(unit_test PRIVATE coverage_abort.cpp)
 endif()

@@ -487,6 +487,12 @@ zero_option(model &m, reader &in, unsigned op)
 const size_t max_words = 20000;
 const size_t max_bytes = 1 << 20;
 
+/*
+ * The kinds of step: 0 to 14 as below, and from 15 on an operand, where a
+ * new option takes the first free kind.
+ */
+const unsigned step_kinds = 20;
+
 /* One option or operand of a program; op 12 repeats the one before it. */
 void
 step(model &m, reader &in, unsigned op, size_t &last_words, size_t &last_msgs)
@@ -495,7 +501,7 @@ step(model &m, reader &in, unsigned op, size_t &last_words, size_t &last_msgs)
 	static const char *const fixed_msg[] = {"G20", "G21", "G90", "G91"};
 	size_t words_before = m.words.size(), msgs_before = m.msgs.size();
 
-	switch (op % 16) {
+	switch (op % step_kinds) {
 	case 0:
 	case 1:
 	case 2:
@@ -540,7 +546,7 @@ step(model &m, reader &in, unsigned op, size_t &last_words, size_t &last_msgs)
 		m.help = true;
 		break;
 	case 14:
-		m.words.push_back(op & 16 ? "-x" : "-?");
+		m.words.push_back(op & 16 ? unknown_option() : "-?");
 		m.usage = true;
 		break;
 	default: /* an operand, passed over */
@@ -562,7 +568,7 @@ generate(reader &in)
 		if (!m.ended()) {
 			size_t before = m.words.size();
 			step(m, in, op, last_words, last_msgs);
-			if (op % 16 != 12)
+			if (op % step_kinds != 12)
 				for (size_t i = before; i < m.words.size(); i++)
 					m.bytes += m.words[i].size() + 1;
 			continue;
