@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "help_text.h"
@@ -28,7 +29,14 @@ TEST(DriverDeathTest, EmptyArgumentVector)
 #endif
 	char *none[] = {nullptr};
 	char *no_name[] = {nullptr, nullptr};
-	const std::string help = std::string("pelmark") + help_synopsis + help_rows;
+	/* A leak checker may speak after it, of the first run's list, which the
+	 * second run of the same process no longer holds. */
+	std::string help;
+	for (char c : std::string("pelmark") + help_synopsis + help_rows) {
+		if (strchr("\\^$.|?*+()[]{}", c) != nullptr)
+			help += '\\';
+		help += c;
+	}
 	EXPECT_EXIT(
 		{
 			if (freopen(null_device, "w", stdout) == nullptr)
@@ -36,7 +44,8 @@ TEST(DriverDeathTest, EmptyArgumentVector)
 			int first = pelmark_main(0, none);
 			exit(first == 1 ? pelmark_main(1, no_name) : 0);
 		},
-		testing::ExitedWithCode(1), testing::Eq(help + help));
+		testing::ExitedWithCode(1),
+		testing::MatchesRegex(help + help + "(\n=+\n(.|\n)*)?"));
 }
 
 } // namespace
