@@ -3,8 +3,9 @@
 # letters for -z, with the words before the cursor read as the tool's
 # parser reads them: an option that takes an argument, alone or at the end
 # of a group such as -ie, takes the next word whatever it is, "--" ends the
-# options, and so does the first operand where POSIXLY_CORRECT is set.  fish is told of no option at all, only of words to offer,
-# so that its own reading (of "--", say) never stands in for the parser's.
+# options, and so does the first operand where POSIXLY_CORRECT is set.  fish
+# is told of no option at all, only of words to offer, so that its own
+# reading (of "--", say) never stands in for the parser's.
 
 # The letter whose argument the word at the cursor is, "--" after the end
 # of the options, or nothing.

@@ -23,8 +23,8 @@
 // - PELMARK_CLOSE_FAIL=ERRNO closes descriptor 1 and then reports ERRNO, as
 //   a network file system may;
 // - PELMARK_IO_TRACE=FILE: at exit, what the run's writes to descriptor 1
-//   (or PELMARK_WRITE_FD),
-//   its polls of it and its sleeps came to, in order, one word each: "w"
+//   (or to PELMARK_WRITE_FD), its polls of descriptor 1 and its sleeps
+//   came to, in order, one word each: "w"
 //   a write that took bytes, "z" one that took nothing, "a" one that would
 //   block, "i" one interrupted, "e" one that failed otherwise; "pr", "pt"
 //   or "pf" and the timeout in ms, a poll that said ready, timed out or

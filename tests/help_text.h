@@ -41,7 +41,7 @@ inline constexpr char help_rows[] =
 inline char
 unknown_letter()
 {
-	for (const char *c = "xyzwvutsrqonkjgcbXYZWVUTSRQPONMLKJIHGFEDCBA";; c++) {
+	for (const char *c = "xyzabcdefghijklmnopqrstuvwXYZABCDEFGHIJKLMNOPQRSTUVW";; c++) {
 		const char row[] = {'\t', '-', *c, ' ', '\0'};
 		if (strstr(help_rows, row) == nullptr)
 			return *c;

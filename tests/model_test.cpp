@@ -225,20 +225,24 @@ const char *const pool[] = {
 };
 
 /*
- * The letters of letters that take no argument (but h), those that do, and
- * the ASCII letters that are no option.
+ * The ASCII letters in their order: those of letters that take no argument
+ * (h aside), those that take one, and those that are no option.
  */
-std::string
-letters_that(int kind)
+struct kinds {
+	std::string plain, with_arg, other;
+};
+
+kinds
+letter_kinds()
 {
-	std::string s;
+	kinds k;
 	for (char c = 'A'; c <= 'z'; c++) {
-		const char *p = c == ':' ? nullptr : strchr(letters, c);
-		if (isalpha(static_cast<unsigned char>(c)) && c != 'h' &&
-		    (p == nullptr ? kind == 2 : (p[1] == ':') == (kind == 1)))
-			s += c;
+		if (!isalpha(static_cast<unsigned char>(c)) || c == 'h')
+			continue;
+		const char *p = strchr(letters, c);
+		(p == nullptr ? k.other : p[1] == ':' ? k.with_arg : k.plain) += c;
 	}
-	return s;
+	return k;
 }
 
 std::string
@@ -256,11 +260,11 @@ draw_word(std::mt19937 &g, bool windows)
 std::string
 draw_group(std::mt19937 &g, bool windows, bool &wants_arg)
 {
-	/* Bytes that no option can be, and a letter that is none yet. */
+	/* Bytes that no option can be, and in the empty place a letter that is
+	 * none yet; Windows takes the first seven. */
 	static const char *const unknown[] = {"-", "?",        ":",    "+",   ";",
 					      "",  "\xc3\xa9", "\x80", "\xff"};
-	static const std::string plain = letters_that(0), with_arg = letters_that(1),
-				 other = letters_that(2);
+	static const kinds k = letter_kinds();
 	auto pick = [&](size_t n) { return static_cast<size_t>(g() % n); };
 	std::string w = "-";
 	wants_arg = false;
@@ -269,12 +273,12 @@ draw_group(std::mt19937 &g, bool windows, bool &wants_arg)
 		if (kind == 0) {
 			w += 'h';
 		} else if (kind < 4) {
-			size_t k = pick(windows ? 7 : 9);
-			w += k == 5 ? std::string(1, other[pick(other.size())]) : unknown[k];
+			size_t u = pick(windows ? 7 : 9);
+			w += u == 5 ? std::string(1, k.other[pick(k.other.size())]) : unknown[u];
 		} else if (kind < 26) {
-			w += plain[pick(plain.size())];
+			w += k.plain[pick(k.plain.size())];
 		} else {
-			w += with_arg[pick(with_arg.size())];
+			w += k.with_arg[pick(k.with_arg.size())];
 			if (pick(2) == 0)
 				w += draw_word(g, windows); /* attached, perhaps empty */
 			else
