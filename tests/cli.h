@@ -21,6 +21,16 @@ std::string help_err(const std::string &name = tool_name());
  */
 std::string parser_says(const std::string &name, const std::string &letter, bool missing = false);
 
+/*
+ * Holds the parser's line in the run r of the tool (args and o, the tool
+ * named name) to the line that the C library's own parser writes for the
+ * same words: the same bytes, the program's name apart where the library
+ * names it otherwise.  A run that ended on an argument refused is not
+ * compared, since the parser read no further.
+ */
+void expect_libc_line(const std::vector<std::string> &args, const run_opts &o, const outcome &r,
+		      const std::string &name = tool_name());
+
 /* The start-up messages followed by the given ones, each ended by CR LF. */
 std::string gc(std::vector<std::string> msgs);
 

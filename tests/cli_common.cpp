@@ -14,6 +14,11 @@
 
 #include "help_text.h"
 
+/* Built beside the tool, or named by PELMARK_LIBC_PARSER. */
+#ifndef LIBC_PARSER
+#define LIBC_PARSER ""
+#endif
+
 /* Built only where the tool can take a preloaded library. */
 #ifndef FAULTS_SO
 #define FAULTS_SO ""
@@ -42,6 +47,82 @@ parser_says(const std::string &name, const std::string &letter, bool missing)
 		       letter + "\n";
 	return name + (missing ? ": option requires an argument -- '" : ": invalid option -- '") +
 	       letter + "'\n";
+}
+
+namespace
+{
+
+/* What the C library's parser said of a command line, and how it named the program. */
+struct libc_reading {
+	std::string name, line;
+	std::string last; /* its last line: the letter it ended on, or how it ended */
+};
+
+libc_reading
+libc_reads(const std::vector<std::string> &args, const run_opts &tool, const std::string &name)
+{
+	const char *bin = getenv("PELMARK_LIBC_PARSER");
+	run_opts o;
+	o.bin = bin != nullptr && *bin != '\0' ? bin : LIBC_PARSER;
+	o.posixly_correct = tool.posixly_correct;
+	o.env = tool.env;
+	if (argv0_handed())
+		o.argv0 = name.c_str();
+	outcome r = run(args, o);
+	EXPECT_EQ(r.status, 0) << "the C library's parser did not run: " << r.err;
+	libc_reading l;
+	size_t eol = r.out.find('\n');
+	l.name = r.out.substr(0, eol);
+	std::string steps = eol == std::string::npos ? "" : r.out.substr(eol + 1);
+	if (!steps.empty())
+		steps.pop_back();
+	l.last = steps.substr(steps.rfind('\n') + 1);
+	l.line = r.err;
+	return l;
+}
+
+/* The line without the name that begins it, or a note that it does not. */
+std::string
+after_name(const std::string &line, const std::string &name)
+{
+	if (line.empty())
+		return "";
+	if (line.compare(0, name.size(), name) != 0)
+		return "[a line that does not begin with the name " + name + "] " + line;
+	return line.substr(name.size());
+}
+
+} // namespace
+
+void
+expect_libc_line(const std::vector<std::string> &args, const run_opts &o, const outcome &r,
+		 const std::string &name)
+{
+	std::string help = help_err(name), line;
+	if (r.status == 0 && r.err.empty())
+		line = "";
+	else if (r.err.size() >= help.size() &&
+		 r.err.compare(r.err.size() - help.size(), help.size(), help) == 0)
+		line = r.err.substr(0, r.err.size() - help.size());
+	else
+		return;
+	libc_reading l = libc_reads(args, o, name);
+	/* The BSDs' parser ends the options on a "-" that ends a group, which
+	 * the tool refuses: its words are those for another unknown letter. */
+	if (l.last.compare(0, 6, "stuck ") == 0) {
+		EXPECT_EQ(l.line, "") << l.last;
+		l.line = libc_reads({unknown_option()}, o, name).line;
+		size_t at = l.line.rfind(unknown_letter());
+		if (at != std::string::npos)
+			l.line[at] = '-';
+	}
+	/* Where the runtime hands the name on, it is the tool's, byte for
+	 * byte; Windows' narrow argv[0] may spell a path otherwise. */
+	if (argv0_handed()) {
+		EXPECT_EQ(l.name, name);
+	}
+	EXPECT_EQ(after_name(line, name), after_name(l.line, l.name))
+		<< "the tool's line is not the C library's";
 }
 
 // The start-up messages followed by the given ones.

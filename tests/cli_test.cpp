@@ -185,7 +185,9 @@ parser_line(const outcome &r)
 TEST_P(Parser, DiagnosticThenHelp)
 {
 	const parser_case &c = GetParam();
-	EXPECT_EQ(parser_line(run(c.args)), parser_says(tool_name(), c.letter, c.missing));
+	outcome r = run(c.args);
+	EXPECT_EQ(parser_line(r), parser_says(tool_name(), c.letter, c.missing));
+	expect_libc_line(c.args, {}, r);
 }
 
 // Standard error full and non-blocking, its reader back once the tool
@@ -246,12 +248,50 @@ TEST(Cli, PosixlyCorrect)
 	EXPECT_EQ(r.out, gc({"G91"}));
 	EXPECT_EQ(r.status, 0);
 	EXPECT_EQ(r.err, "");
+}
 
-	// The name in another case is another variable, except on Windows.
-	run_opts lower;
-	lower.env = {"posixly_correct=1"};
-	r = run({"foo", "-i"}, lower);
-	EXPECT_EQ(r.out, on_windows() ? gc({}) : gc({"G20"}));
+// Only the variable of that very name counts, whatever its value, the
+// empty one too; a name that begins or ends alike is another variable.
+// On Windows a name is the same in any case, as glibc's reading would be
+// if its names ignored case.
+TEST(Cli, PosixlyCorrectByItsName)
+{
+	const struct {
+		const char *var;
+		bool counts;
+	} rows[] = {
+		// clang-format off
+		{"POSIXLY_CORRECT=1",  true},
+		{"POSIXLY_CORRECT=",   true},
+		{"POSIXLY_CORRECT=0",  true},
+		{"POSIXLY_CORRECTX=1", false},
+		{"POSIXLY_CORRECT_=1", false},
+		{"POSIXLY_CORRECT_=",  false},
+		{"POSIXLY_CORREC=1",   false},
+		{"XPOSIXLY_CORRECT=1", false},
+		{"posixly_correctx=1", false},
+		{"Posixly_CorrectX=",  false},
+		{"posixly_correct=1",  on_windows()},
+		{"Posixly_Correct=",   on_windows()},
+		// clang-format on
+	};
+	for (const auto &row : rows) {
+		SCOPED_TRACE(row.var);
+		run_opts o;
+		o.env = {row.var};
+		outcome r = run({"-s", "1", "foo", "-s", "2"}, o);
+		EXPECT_EQ(r.out, row.counts ? gc({"G1 F1"}) : gc({"G1 F1", "G1 F2"}));
+		EXPECT_EQ(r.err, "");
+		EXPECT_EQ(r.status, 0);
+		std::vector<std::string> args = {"foo", "-i", unknown_option()};
+		r = run(args, o);
+		expect_libc_line(args, o, r);
+		EXPECT_EQ(r.status, row.counts ? 0 : 1);
+		EXPECT_EQ(r.out, row.counts ? gc({}) : paragraph);
+		EXPECT_EQ(r.err,
+			  row.counts ? ""
+				     : parser_says(tool_name(), {unknown_letter()}) + help_err());
+	}
 }
 
 // Every line ends in CR LF, the last included, and nothing else is written.

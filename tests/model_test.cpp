@@ -396,8 +396,13 @@ TEST_P(Model, EveryLineAsModelled)
 		o.err_room = l.err_room;
 		if (!l.argv0.empty())
 			o.argv0 = l.argv0.c_str();
-		want w = model(l, l.argv0.empty() ? tool_name() : l.argv0);
+		const std::string name = l.argv0.empty() ? tool_name() : l.argv0;
+		want w = model(l, name);
 		outcome r = run(l.args, o);
+		/* The C library's parser is held to the line with its standard
+		 * error as it is: its own stream would cut the line. */
+		o.err_full = false;
+		expect_libc_line(l.args, o, r, name);
 		if (r.status == w.status && r.out == w.out && r.err == w.err)
 			continue;
 		failures++;

@@ -60,7 +60,8 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
 endif()
 set(env "PELMARK_BIN=${bin}" "PELMARK_RUNNER=${PELMARK_RUNNER}" "PELMARK_NAME=${name}"
 	"PELMARK_SYSTEM=${CMAKE_SYSTEM_NAME}" "PELMARK_LIBC=${PELMARK_LIBC}" "PELMARK_WINARGV=${winargv}"
-	"PELMARK_FAULTS_BIN=${faults_bin}" "PELMARK_WINPIPE=${winpipe_bin}")
+	"PELMARK_FAULTS_BIN=${faults_bin}" "PELMARK_WINPIPE=${winpipe_bin}"
+	"PELMARK_LIBC_PARSER=$<TARGET_FILE:libc_parser>")
 
 # What a binary of a Debian architecture loads, and the hardening that its
 # package's flags give it.

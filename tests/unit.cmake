@@ -2,11 +2,6 @@
 # The unit tests, for this machine or a target; the includer has found
 # GoogleTest and discovers the tests with its own options.
 
-# main again, renamed, so that tests can run the driver in-process.
-add_library(pelmark_driver OBJECT ${PROJECT_SOURCE_DIR}/pelmark/main.cpp)
-target_compile_definitions(pelmark_driver PRIVATE main=pelmark_main)
-target_link_libraries(pelmark_driver PRIVATE pelmark_core pelmark_flags)
-
 add_executable(unit_test
 	asprintfx_test.cpp
 	coords_test.cpp
