@@ -2,11 +2,22 @@
 #include "pelmark.h"
 
 /*
+ * The options stand here three times, each in the order its reader sees:
+ * the parser's option string, the synopsis and the help's rows.  The build
+ * holds the three to one another (below), so that a letter cannot be in
+ * one and not in the others.
+ */
+constexpr char options[] = "+himars:p:l:d:e:t:f:z:";
+const char *const optstring = options + 1;
+
+static constexpr char synopsis[] = " [h?imarspldetfz]*\n";
+
+/*
  * "time\t" carries its own tab so that the descriptions line up.  The rows
  * are laid out to read like the help they print.
  */
 // clang-format off
-const help_row help_table[] = {
+constexpr help_row help_table[] = {
 	{"s", "speed",          "Set movement speed."},
 	{"p", "[x]:[y]:[z]",    "Rapid positioning (G0)."},
 	{"l", "[x]:[y]:[z]",    "Linear move (G1)."},
@@ -24,11 +35,67 @@ const help_row help_table[] = {
 };
 // clang-format on
 
+/* Where letter stands in the option string, or NULL. */
+static constexpr const char *
+in_options(char letter)
+{
+	for (const char *p = options + 1; *p != '\0'; p++)
+		if (*p == letter && letter != ':')
+			return p;
+	return NULL;
+}
+
+/*
+ * Each letter of the option string once, with one row, which names an
+ * argument exactly where the letter takes one; and no other row.
+ */
+static constexpr bool
+rows_agree(void)
+{
+	size_t letters = 0, rows = 0;
+	for (const char *p = options + 1; *p != '\0'; p++) {
+		if (*p == ':')
+			continue;
+		letters++;
+		size_t named = 0;
+		for (const help_row *r = help_table; r->letter != NULL; r++)
+			named += r->letter[0] == *p && r->letter[1] == '\0' &&
+				 (r->arg != NULL) == (p[1] == ':');
+		if (named != 1 || in_options(*p) != p)
+			return false;
+	}
+	for (const help_row *r = help_table; r->letter != NULL; r++)
+		rows++;
+	return rows == letters;
+}
+static_assert(rows_agree(), "a row of help_table for each letter of options, and no other");
+
+/* The synopsis names the letters of the option string in its order, and '?'. */
+static constexpr bool
+synopsis_agrees(void)
+{
+	const char *o = options + 1, *s = synopsis + 2;
+	if (synopsis[0] != ' ' || synopsis[1] != '[')
+		return false;
+	for (; *s != ']' && *s != '\0'; s++) {
+		if (*s == '?')
+			continue;
+		while (*o == ':')
+			o++;
+		if (*s != *o++)
+			return false;
+	}
+	while (*o == ':')
+		o++;
+	return *o == '\0' && s[0] == ']' && s[1] == '*' && s[2] == '\n' && s[3] == '\0';
+}
+static_assert(synopsis_agrees(), "the synopsis names the letters of options in their order");
+
 void
 usage(const char *name)
 {
 	err_text(name);
-	err_text(" [h?imarspldetfz]*\n");
+	err_text(synopsis);
 	err_send();
 }
 

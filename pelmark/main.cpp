@@ -8,10 +8,6 @@
 static const char millimetres[] = "G21";
 static const char absolute[] = "G90";
 
-/* The '+' is for a parser told to stop at the first operand (options.cpp). */
-static const char options[] = "+himars:p:l:d:e:t:f:z:";
-const char *const optstring = options + 1;
-
 /*
  * A run that would succeed must not report success when its G-code never
  * reached the disk or the pipe: the file would be sent to a machine as if

@@ -10,20 +10,25 @@ struct gcode_node {
 	gcode_node *next;
 };
 
-/* The option letters, as getopt takes them (main.cpp). */
+/*
+ * The options (help.cpp): their letters as getopt takes them, and the same
+ * with a '+' in front, for a parser told to stop at the first operand
+ * (options.cpp); and a row of the help for each.
+ */
+extern const char options[];
 extern const char *const optstring;
 
 /* Message list (list.cpp). */
 gcode_node *gcode(const char *text);
 void gcode_append(gcode_node **tail, const char *text);
 
-/* Help text (help.cpp). */
 struct help_row {
 	const char *letter;
 	const char *arg; /* NULL for an option without an argument */
 	const char *desc;
 };
 extern const help_row help_table[];
+/* Help text (help.cpp). */
 void usage(const char *name);
 void help(const char *name);
 

@@ -31,6 +31,12 @@ std::string parser_says(const std::string &name, const std::string &letter, bool
 void expect_libc_line(const std::vector<std::string> &args, const run_opts &o, const outcome &r,
 		      const std::string &name = tool_name());
 
+/*
+ * The message of an option without an argument (h aside); a letter it
+ * does not know fails the test, naming it.
+ */
+std::string plain_message(char letter);
+
 /* The start-up messages followed by the given ones, each ended by CR LF. */
 std::string gc(std::vector<std::string> msgs);
 

@@ -125,6 +125,20 @@ expect_libc_line(const std::vector<std::string> &args, const run_opts &o, const 
 		<< "the tool's line is not the C library's";
 }
 
+std::string
+plain_message(char letter)
+{
+	static const struct {
+		char letter;
+		const char *msg;
+	} plain[] = {{'i', "G20"}, {'m', "G21"}, {'a', "G90"}, {'r', "G91"}};
+	for (const auto &p : plain)
+		if (p.letter == letter)
+			return p.msg;
+	ADD_FAILURE() << "the tests know no message of the option -" << letter;
+	return "";
+}
+
 // The start-up messages followed by the given ones.
 std::string
 gc(std::vector<std::string> msgs)
@@ -179,14 +193,19 @@ big()
 		big_run r;
 		std::vector<std::string> msgs;
 		if (on_windows()) {
-			const char letter[] = "imar";
-			const char *const msg[] = {"G20", "G21", "G90", "G91"};
+			std::string letters = help_letters(false);
+			letters.erase(letters.find('h'), 1);
+			const auto n_letters = static_cast<unsigned long long>(letters.size());
 			for (int w = 0, i = 0; w < 10; w++) {
 				std::string word = "-";
 				for (int n = 0; n < 3000; n++, i++) {
-					unsigned k = static_cast<unsigned>(i) * 2654435761u >> 30;
-					word += letter[k];
-					msgs.emplace_back(msg[k]);
+					auto k = static_cast<size_t>(
+						(static_cast<unsigned long long>(
+							 static_cast<unsigned>(i) * 2654435761u) *
+						 n_letters) >>
+						32);
+					word += letters[k];
+					msgs.push_back(plain_message(letters[k]));
 				}
 				r.args.push_back(word);
 			}

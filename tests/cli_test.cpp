@@ -294,6 +294,22 @@ TEST(Cli, PosixlyCorrectByItsName)
 	}
 }
 
+// Every option the help names does what it is for, or refuses its
+// argument: none is read and then passed over, as one would be that the
+// driver's switch has no case for.
+TEST(Cli, EveryOptionActs)
+{
+	for (const auto &o : help_options()) {
+		std::vector<std::string> args = {std::string("-") + o.letter};
+		if (!o.arg.empty())
+			args.push_back(help_words(o).empty() ? "1" : help_words(o)[0]);
+		SCOPED_TRACE(args[0]);
+		outcome r = run(args);
+		EXPECT_FALSE(r.status == 0 && r.out == gc({}) && r.err.empty())
+			<< "the option was read and passed over";
+	}
+}
+
 // Every line ends in CR LF, the last included, and nothing else is written.
 TEST(Cli, LineEnds)
 {

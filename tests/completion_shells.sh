@@ -7,9 +7,7 @@ set -u
 sh=$1 dir=${2:-}
 command -v "$sh" >/dev/null || { echo "$sh is not installed: skipped"; exit 77; }
 
-# Every option, sorted, as the help's rows name them.
-all=$(sed -n 's/^[[:space:]]*"\\t-\(.\) .*/-\1/p' "$(dirname "$0")/help_text.h" | LC_ALL=C sort | paste -sd ' ')
-[[ -n $all ]] || { echo "FAIL: no options in help_text.h"; exit 1; }
+. "$(dirname "$0")/help_rows.sh"
 
 # Each case: the words offered, sorted, then the line typed so far; a line
 # that begins "POSIXLY_CORRECT=1 " is completed with that variable set.
@@ -32,6 +30,7 @@ cases=(
 	'off on reverse|POSIXLY_CORRECT=1 pelmark -s foo -e '
 	'|POSIXLY_CORRECT=1 pelmark - -'
 	'off on reverse|pelmark -s100 -e '
+	"${generated[@]}"
 )
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT

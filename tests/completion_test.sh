@@ -4,9 +4,7 @@
 set -u
 . "$1"
 fail=0
-# Every option, sorted, as the help's rows name them.
-all=$(sed -n 's/^[[:space:]]*"\\t-\(.\) .*/-\1/p' "$(dirname "$0")/help_text.h" | LC_ALL=C sort | paste -sd ' ')
-[[ -n $all ]] || { echo "FAIL: no options in help_text.h"; exit 1; }
+. "$(dirname "$0")/help_rows.sh"
 
 check() {
 	local want=$1
@@ -21,6 +19,20 @@ check() {
 	fi
 }
 
+# Each generated case, with the words sorted.
+for c in "${generated[@]}"; do
+	line=${c#*|}
+	read -ra words <<<"$line"
+	[[ $line == *' ' ]] && words+=('')
+	COMP_WORDS=("${words[@]}")
+	COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+	_pelmark
+	got=$(printf '%s\n' "${COMPREPLY[@]}" | LC_ALL=C sort | paste -sd ' ')
+	if [[ $got != "${c%%|*}" ]]; then
+		printf 'FAIL: %s\n  want: [%s]\n  got:  [%s]\n' "$line" "${c%%|*}" "$got"
+		fail=1
+	fi
+done
 check "$all" pelmark ''
 check "$all" pelmark -
 check '-e' pelmark -e

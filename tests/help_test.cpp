@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -13,6 +14,17 @@
 
 namespace
 {
+
+/*
+ * A source file's path, whose bytes are UTF-8: Windows' C runtime would
+ * read narrow bytes in the ANSI code page, which cannot name a folder such
+ * as "work dir é", so there the file is opened by its wide name.
+ */
+std::filesystem::path
+source_path(const char *utf8)
+{
+	return std::filesystem::path(std::u8string(reinterpret_cast<const char8_t *>(utf8)));
+}
 
 // Every option that main gives the parser has one row, and a row names an
 // argument exactly when the parser expects one.
@@ -50,7 +62,7 @@ TEST(HelpDeathTest, UsageIsOneLineOnStandardError)
 // name, in its option list and in its synopsis, so the two cannot drift.
 TEST(HelpTable, ManualPageAgrees)
 {
-	std::ifstream in(PELMARK_MAN);
+	std::ifstream in(source_path(PELMARK_MAN));
 	ASSERT_TRUE(in) << PELMARK_MAN;
 	std::set<std::string> lines;
 	std::string synopsis;
@@ -76,6 +88,30 @@ TEST(HelpTable, ManualPageAgrees)
 	}
 }
 
+// The manual's Arguments section says what each option with an argument
+// takes: it names the option, and every word that the help names for it.
+TEST(HelpTable, ManualArgumentsAgree)
+{
+	std::ifstream in(source_path(PELMARK_MAN));
+	ASSERT_TRUE(in) << PELMARK_MAN;
+	std::set<std::string> names;
+	bool inside = false;
+	for (std::string l; std::getline(in, l);) {
+		if (l.rfind(".Ss ", 0) == 0)
+			inside = l == ".Ss Arguments";
+		else if (inside && (l.rfind(".Fl ", 0) == 0 || l.rfind(".Cm ", 0) == 0))
+			names.insert(l.substr(0, l.find(' ', 4)));
+	}
+	ASSERT_FALSE(names.empty()) << "no Arguments section";
+	for (const auto &o : help_options()) {
+		if (o.arg.empty())
+			continue;
+		EXPECT_EQ(names.count(std::string(".Fl ") + o.letter), 1u) << "-" << o.letter;
+		for (const auto &w : help_words(o))
+			EXPECT_EQ(names.count(".Cm " + w), 1u) << "-" << o.letter << " " << w;
+	}
+}
+
 // Each completion offers every option and reads the words as the parser
 // does: the letters of the options that take an argument in one class, the
 // others in the other, as in the regular expression that each file holds.
@@ -86,7 +122,7 @@ TEST(HelpTable, CompletionsAgree)
 		(r->arg != nullptr ? with : without) += r->letter;
 	for (const char *file : {"pelmark.bash", "pelmark.zsh", "pelmark.fish"}) {
 		SCOPED_TRACE(file);
-		std::ifstream in(std::string(PELMARK_COMPLETIONS) + "/" + file);
+		std::ifstream in(source_path((std::string(PELMARK_COMPLETIONS) + "/" + file).c_str()));
 		ASSERT_TRUE(in);
 		std::stringstream text;
 		text << in.rdbuf();
@@ -112,7 +148,7 @@ TEST(HelpTable, CompletionsAgree)
 // The README's synopsis is the tool's.
 TEST(HelpTable, ReadmeAgrees)
 {
-	std::ifstream in(PELMARK_README);
+	std::ifstream in(source_path(PELMARK_README));
 	ASSERT_TRUE(in) << PELMARK_README;
 	std::string synopsis;
 	for (std::string l; std::getline(in, l) && synopsis.empty();)

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 /*
  * The help text, byte for byte, as the tests expect it: written out here
@@ -32,6 +33,62 @@ inline constexpr char help_rows[] =
 	"\t-f speed\tSets extrusion motor speed (M108).\n"
 	"\t-z [x][y][z]\tZeroes the axes named in the argument.\n"
 	"\t-h \t\tDisplays this help message.\n";
+
+/*
+ * What the rows name, for the tests that go through every option: each
+ * option's letter and its argument's name ("" for none), in the rows'
+ * order.  Tests take their lists of letters from here, never spell one.
+ */
+struct help_option {
+	char letter;
+	std::string arg;
+};
+
+inline std::vector<help_option>
+help_options()
+{
+	std::vector<help_option> all;
+	for (const char *p = help_rows; (p = strstr(p, "\t-")) != nullptr; p += 2) {
+		const char *end = strchr(p + 4, '\t');
+		all.push_back({p[2], std::string(p + 4, end)});
+	}
+	return all;
+}
+
+/* The option string that these rows make, each letter with its ':'. */
+inline std::string
+help_optstring()
+{
+	std::string s;
+	for (const auto &o : help_options())
+		s += std::string(1, o.letter) + (o.arg.empty() ? "" : ":");
+	return s;
+}
+
+/* The letters of the options with an argument, or of those without. */
+inline std::string
+help_letters(bool with_arg)
+{
+	std::string s;
+	for (const auto &o : help_options())
+		if (o.arg.empty() != with_arg)
+			s += o.letter;
+	return s;
+}
+
+/* The words an argument may be where the help names them (on|reverse|off), or none. */
+inline std::vector<std::string>
+help_words(const help_option &o)
+{
+	std::vector<std::string> words;
+	if (o.arg.find('|') == std::string::npos)
+		return words;
+	for (size_t at = 0;; at = o.arg.find('|', at) + 1) {
+		words.push_back(o.arg.substr(at, o.arg.find('|', at) - at));
+		if (o.arg.find('|', at) == std::string::npos)
+			return words;
+	}
+}
 
 /*
  * A letter that no row names, for the tests of an option refused: x, or

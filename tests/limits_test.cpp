@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
+#include "cli.h"
 #include "help_text.h"
-#include "run.h"
 
 extern char **environ;
 
@@ -140,32 +140,43 @@ TEST(Limits, FullestCommandLines)
 	printf("%zu pairs -p 1:2:3; %zu words of %zu grouped options\n", pairs, groups, size);
 }
 
-// Each byte after "-": the five plain options work, the eight that need an
-// argument miss it, "--" ends the options, and all else is unknown.
+// Each byte after "-", with exactly the outcome that the help's rows make
+// of it: an option without an argument works and writes its messages, one
+// with an argument misses it, "h" is the help, "-" ends the options (the
+// word is "--"), and every other byte is refused in the parser's line.  A
+// new option changes a byte's row here until the rows name it.
 TEST(Limits, EveryByteAsOptionLetter)
 {
-	const std::string plain = "himar";
+	const std::string with = help_letters(true), without = help_letters(false);
 	for (int b = 1; b < 256; b++) {
 		char c = static_cast<char>(b);
+		/* Windows' words come through UTF-16: a lone byte past ASCII is no character. */
+		if (on_windows() && b >= 0x80)
+			continue;
 		SCOPED_TRACE("byte " + std::to_string(b));
-		outcome r = run({std::string{'-', c}});
+		const std::string letter(1, c);
+		outcome r = run({"-" + letter});
 		ASSERT_EQ(r.signal, 0);
 		if (c == '-') {
 			EXPECT_EQ(r.status, 0);
 			EXPECT_EQ(r.out, gc(""));
+			EXPECT_EQ(r.err, "");
 		} else if (c == 'h') {
 			EXPECT_EQ(r.status, 0);
-			EXPECT_EQ(r.err.find(tool_name() + help_synopsis), 0u);
-		} else if (plain.find(c) != std::string::npos) {
+			EXPECT_EQ(r.out, paragraph);
+			EXPECT_EQ(r.err, help_err());
+		} else if (without.find(c) != std::string::npos) {
 			EXPECT_EQ(r.status, 0);
-			EXPECT_EQ(r.out.substr(0, 10), "G21\r\nG90\r\n");
-			EXPECT_EQ(r.out.size(), 15u);
+			EXPECT_EQ(r.err, "");
+			EXPECT_EQ(r.out, gc(plain_message(c) + "\r\n"));
+		} else if (with.find(c) != std::string::npos) {
+			EXPECT_EQ(r.status, 1);
+			EXPECT_EQ(r.out, paragraph);
+			EXPECT_EQ(r.err, parser_says(tool_name(), letter, true) + help_err());
 		} else {
 			EXPECT_EQ(r.status, 1);
-			EXPECT_EQ(r.err.find(tool_name() + ": "), 0u) << r.err;
-			EXPECT_NE(r.err.find(std::string(help_synopsis) + "\t-s speed"),
-				  std::string::npos);
-			EXPECT_EQ(r.out.find("G21"), std::string::npos);
+			EXPECT_EQ(r.out, paragraph);
+			EXPECT_EQ(r.err, parser_says(tool_name(), letter) + help_err());
 		}
 	}
 }

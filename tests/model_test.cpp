@@ -41,7 +41,7 @@ struct want {
 };
 
 /* The option letters, and which take an argument, as the help names them. */
-const char letters[] = "himars:p:l:d:e:t:f:z:";
+const std::string letters = help_optstring();
 
 bool
 isnum(const std::string &s)
@@ -140,7 +140,7 @@ handle(char c, const std::string &arg, std::vector<std::string> &msgs)
 				return "";
 			}
 		return "Argument to extrude must be one of on, reverse, or off.\n";
-	default: { /* z */
+	case 'z': {
 		bool x = false, y = false, z = false;
 		for (char a : arg) {
 			x |= a == 'x' || a == 'X';
@@ -155,6 +155,9 @@ handle(char c, const std::string &arg, std::vector<std::string> &msgs)
 			       (z ? "Z0" : ""));
 		return "";
 	}
+	default:
+		ADD_FAILURE() << "the model has no option -" << c;
+		return "(an option the model does not know)\n";
 	}
 }
 
@@ -186,15 +189,13 @@ model(const line &l, const std::string &name)
 		size_t next = i + 1;
 		for (size_t j = 1; j < w.size(); j++) {
 			char c = w[j];
-			const char *p = c == ':' ? nullptr : strchr(letters, c);
-			if (p == nullptr)
+			size_t at = c == ':' ? std::string::npos : letters.find(c);
+			if (at == std::string::npos)
 				return help(1, parser_says(name, std::string(1, c)));
-			if (p[1] != ':') {
+			if (letters[at + 1] != ':') {
 				if (c == 'h')
 					return help(0, "");
-				static const char fixed_letter[] = "imar";
-				static const char *const fixed[] = {"G20", "G21", "G90", "G91"};
-				msgs.push_back(fixed[strchr(fixed_letter, c) - fixed_letter]);
+				msgs.push_back(plain_message(c));
 				continue;
 			}
 			std::string arg;
@@ -239,8 +240,8 @@ letter_kinds()
 	for (char c = 'A'; c <= 'z'; c++) {
 		if (!isalpha(static_cast<unsigned char>(c)) || c == 'h')
 			continue;
-		const char *p = strchr(letters, c);
-		(p == nullptr ? k.other : p[1] == ':' ? k.with_arg : k.plain) += c;
+		size_t at = letters.find(c);
+		(at == std::string::npos ? k.other : letters[at + 1] == ':' ? k.with_arg : k.plain) += c;
 	}
 	return k;
 }
@@ -358,22 +359,21 @@ setting(const char *name, uint64_t fallback)
 	return v != nullptr && *v != '\0' ? strtoull(v, nullptr, 10) : fallback;
 }
 
-// The model knows the options the help names, each with or without its
-// argument, and no other.
+// The model knows every option the help names: what each without an
+// argument writes, and what each with one makes of it.  One it does not
+// know fails here, named.
 TEST(Model, KnowsTheHelpsOptions)
 {
-	std::vector<std::string> from_help, known;
-	std::string rows = help_rows;
-	for (size_t at = 0; at < rows.size(); at = rows.find('\n', at) + 1) {
-		ASSERT_EQ(rows.compare(at, 2, "\t-"), 0) << rows.substr(at);
-		from_help.push_back(rows.substr(at + 2, 1) + (rows[at + 4] != '\t' ? ":" : ""));
+	for (const auto &o : help_options()) {
+		SCOPED_TRACE(std::string("-") + o.letter);
+		std::vector<std::string> msgs;
+		if (o.letter == 'h')
+			continue;
+		if (o.arg.empty())
+			EXPECT_NE(plain_message(o.letter), "");
+		else
+			handle(o.letter, "1", msgs);
 	}
-	for (const char *p = letters; *p != '\0'; p++)
-		if (*p != ':')
-			known.push_back(std::string(1, *p) + (p[1] == ':' ? ":" : ""));
-	std::sort(known.begin(), known.end());
-	std::sort(from_help.begin(), from_help.end());
-	EXPECT_EQ(known, from_help);
 }
 
 /* The lines run in this many parts, which ctest runs side by side. */
