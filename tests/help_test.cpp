@@ -122,7 +122,8 @@ TEST(HelpTable, CompletionsAgree)
 		(r->arg != nullptr ? with : without) += r->letter;
 	for (const char *file : {"pelmark.bash", "pelmark.zsh", "pelmark.fish"}) {
 		SCOPED_TRACE(file);
-		std::ifstream in(source_path((std::string(PELMARK_COMPLETIONS) + "/" + file).c_str()));
+		std::ifstream in(
+			source_path((std::string(PELMARK_COMPLETIONS) + "/" + file).c_str()));
 		ASSERT_TRUE(in);
 		std::stringstream text;
 		text << in.rdbuf();
@@ -145,19 +146,38 @@ TEST(HelpTable, CompletionsAgree)
 	}
 }
 
-// The README's synopsis is the tool's.
+// The README's synopsis is the tool's; its table of options has a row for
+// each, with the help's argument name, and its Arguments section says what
+// each option with an argument takes.
 TEST(HelpTable, ReadmeAgrees)
 {
 	std::ifstream in(source_path(PELMARK_README));
 	ASSERT_TRUE(in) << PELMARK_README;
-	std::string synopsis;
-	for (std::string l; std::getline(in, l) && synopsis.empty();)
-		if (l == "## Synopsis") {
-			while (std::getline(in, l) && l.empty())
-				;
+	std::string synopsis, section, arguments;
+	std::set<std::string> lines;
+	for (std::string l; std::getline(in, l);) {
+		lines.insert(l.substr(0, l.find("` |") + 1));
+		if (l.rfind("## ", 0) == 0)
+			section = l;
+		else if (section == "## Arguments")
+			arguments += l + "\n";
+		else if (section == "## Synopsis" && synopsis.empty() && !l.empty())
 			synopsis = l + "\n";
-		}
+	}
 	EXPECT_EQ(synopsis, std::string("    pelmark") + help_synopsis);
+	for (const auto &o : help_options()) {
+		std::string arg; /* a Markdown table's cell escapes its bars */
+		for (char c : o.arg)
+			arg += c == '|' ? std::string("\\|") : std::string(1, c);
+		std::string row =
+			std::string("| `-") + o.letter + (arg.empty() ? "" : " " + arg) + "`";
+		EXPECT_EQ(lines.count(row), 1u) << row;
+		if (!o.arg.empty()) {
+			EXPECT_NE(arguments.find(std::string("`-") + o.letter + "`"),
+				  std::string::npos)
+				<< "-" << o.letter << " in the Arguments section";
+		}
+	}
 }
 
 } // namespace

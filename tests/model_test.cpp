@@ -241,7 +241,9 @@ letter_kinds()
 		if (!isalpha(static_cast<unsigned char>(c)) || c == 'h')
 			continue;
 		size_t at = letters.find(c);
-		(at == std::string::npos ? k.other : letters[at + 1] == ':' ? k.with_arg : k.plain) += c;
+		(at == std::string::npos  ? k.other
+		 : letters[at + 1] == ':' ? k.with_arg
+					  : k.plain) += c;
 	}
 	return k;
 }

@@ -371,7 +371,7 @@ option(model &m, char letter, const std::string &arg, bool together)
 }
 
 void
-numeric_option(model &m, reader &in, unsigned op)
+numeric_option(model &m, reader &in, char letter, unsigned op)
 {
 	static const struct {
 		char letter;
@@ -382,7 +382,8 @@ numeric_option(model &m, reader &in, unsigned op)
 		{'t', "M104 S", "Extruder temperature requires a numeric argument!\n"},
 		{'f', "M108 S", "Extruder flowrate requires a numeric argument!\n"},
 	};
-	const auto &t = table[op % 4];
+	const auto &t = *std::find_if(std::begin(table), std::end(table),
+				      [&](const auto &row) { return row.letter == letter; });
 	bool bad = in.byte() % 16 == 0;
 	std::string arg = number(in, length(in), bad);
 	option(m, t.letter, arg, op & 4);
@@ -393,9 +394,9 @@ numeric_option(model &m, reader &in, unsigned op)
 }
 
 void
-motion_option(model &m, reader &in, unsigned op)
+motion_option(model &m, reader &in, char letter, unsigned op)
 {
-	bool rapid = op % 2 == 0;
+	bool rapid = letter == 'p';
 	unsigned shape = in.byte();
 	char sep = shape & 1 ? ',' : ':';
 	std::string arg, words;
@@ -438,7 +439,7 @@ motion_option(model &m, reader &in, unsigned op)
 }
 
 void
-extruder_option(model &m, reader &in, unsigned op)
+extruder_option(model &m, reader &in, char, unsigned op)
 {
 	static const char *const states[] = {"on", "reverse", "off"};
 	static const char *const msgs[] = {"M101", "M102", "M103"};
@@ -459,7 +460,7 @@ extruder_option(model &m, reader &in, unsigned op)
 }
 
 void
-zero_option(model &m, reader &in, unsigned op)
+zero_option(model &m, reader &in, char, unsigned op)
 {
 	static const char alphabet[] = "xyzXYZ,- 1a.\xc3\xa9";
 	std::string arg;
@@ -487,45 +488,83 @@ zero_option(model &m, reader &in, unsigned op)
 const size_t max_words = 20000;
 const size_t max_bytes = 1 << 20;
 
-/*
- * The kinds of step: 0 to 14 as below, and from 15 on an operand, where a
- * new option takes the first free kind.
- */
-const unsigned step_kinds = 20;
+/* An option without an argument: its message. */
+void
+plain_option(model &m, reader &, char letter, unsigned)
+{
+	static const struct {
+		char letter;
+		const char *msg;
+	} plain[] = {{'i', "G20"}, {'m', "G21"}, {'a', "G90"}, {'r', "G91"}};
+	m.words.push_back(std::string("-") + letter);
+	for (const auto &p : plain)
+		if (p.letter == letter) {
+			m.msgs.push_back(p.msg);
+			return;
+		}
+	fprintf(stderr, "the fuzz model has no message of -%c\n", letter);
+	abort();
+}
 
-/* One option or operand of a program; op 12 repeats the one before it. */
+/* What the model makes of each option but -h, which a step of its own gives. */
+const struct {
+	char letter;
+	void (*make)(model &, reader &, char, unsigned);
+} options_modelled[] = {
+	{'i', plain_option},   {'m', plain_option},   {'a', plain_option},    {'r', plain_option},
+	{'s', numeric_option}, {'d', numeric_option}, {'t', numeric_option},  {'f', numeric_option},
+	{'p', motion_option},  {'l', motion_option},  {'e', extruder_option}, {'z', zero_option},
+};
+const unsigned option_kinds = sizeof options_modelled / sizeof options_modelled[0];
+
+/*
+ * The kinds of step: each option modelled, then the repeat of the step
+ * before (for output of many blocks), -h and an option refused; then
+ * operands, a quarter of all kinds or a little more, however many options
+ * there are.
+ */
+const unsigned repeat_kind = option_kinds, help_kind = option_kinds + 1,
+	       refused_kind = option_kinds + 2;
+const unsigned step_kinds = (option_kinds + 3) + (option_kinds + 3 + 2) / 3;
+
+/*
+ * The model knows every option that the help names and no other; else
+ * the fuzzer would try a program the tool reads otherwise, or never try
+ * an option at all.  Named, then the run stops.
+ */
+void
+check_options_modelled()
+{
+	bool ok = true;
+	for (const auto &o : help_options()) {
+		bool known = o.letter == 'h';
+		for (const auto &k : options_modelled)
+			known |= k.letter == o.letter;
+		if (!known) {
+			fprintf(stderr, "the fuzz model has no option -%c\n", o.letter);
+			ok = false;
+		}
+	}
+	for (const auto &k : options_modelled)
+		if (help_optstring().find(k.letter) == std::string::npos) {
+			fprintf(stderr, "the fuzz model has -%c, which the help does not name\n",
+				k.letter);
+			ok = false;
+		}
+	if (!ok)
+		abort();
+}
+
+/* One option or operand of a program. */
 void
 step(model &m, reader &in, unsigned op, size_t &last_words, size_t &last_msgs)
 {
-	static const char fixed_letter[] = "imar";
-	static const char *const fixed_msg[] = {"G20", "G21", "G90", "G91"};
 	size_t words_before = m.words.size(), msgs_before = m.msgs.size();
+	unsigned kind = op % step_kinds;
 
-	switch (op % step_kinds) {
-	case 0:
-	case 1:
-	case 2:
-	case 3:
-		m.words.push_back(std::string("-") + fixed_letter[op % 4]);
-		m.msgs.push_back(fixed_msg[op % 4]);
-		break;
-	case 4:
-	case 5:
-	case 6:
-	case 7:
-		numeric_option(m, in, op);
-		break;
-	case 8:
-	case 9:
-		motion_option(m, in, op);
-		break;
-	case 10:
-		extruder_option(m, in, op);
-		break;
-	case 11:
-		zero_option(m, in, op);
-		break;
-	case 12: { /* for output of many blocks */
+	if (kind < option_kinds) {
+		options_modelled[kind].make(m, in, options_modelled[kind].letter, op);
+	} else if (kind == repeat_kind) {
 		std::vector<std::string> w(m.words.begin() + static_cast<long>(last_words),
 					   m.words.end());
 		std::vector<std::string> g(m.msgs.begin() + static_cast<long>(last_msgs),
@@ -540,18 +579,14 @@ step(model &m, reader &in, unsigned op, size_t &last_words, size_t &last_msgs)
 			m.msgs.insert(m.msgs.end(), g.begin(), g.end());
 		}
 		return;
-	}
-	case 13:
+	} else if (kind == help_kind) {
 		m.words.push_back(op & 16 ? "-ih" : "-h");
 		m.help = true;
-		break;
-	case 14:
+	} else if (kind == refused_kind) {
 		m.words.push_back(op & 16 ? unknown_option() : "-?");
 		m.usage = true;
-		break;
-	default: /* an operand, passed over */
+	} else { /* an operand, passed over */
 		m.words.push_back(op & 16 ? "-" : "G1");
-		break;
 	}
 	last_words = words_before;
 	last_msgs = msgs_before;
@@ -568,7 +603,7 @@ generate(reader &in)
 		if (!m.ended()) {
 			size_t before = m.words.size();
 			step(m, in, op, last_words, last_msgs);
-			if (op % step_kinds != 12)
+			if (op % step_kinds != repeat_kind)
 				for (size_t i = before; i < m.words.size(); i++)
 					m.bytes += m.words[i].size() + 1;
 			continue;
@@ -720,8 +755,10 @@ read_fault(reader &in)
 extern "C" int
 LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-	if (live == nullptr)
+	if (live == nullptr) {
+		check_options_modelled();
 		live = new std::unordered_set<void *>;
+	}
 	reader in{data, data + size};
 	fault with = read_fault(in);
 	bool modelled = in.more() && *in.p % 2 == 0;

@@ -20,6 +20,8 @@ import sys
 import tempfile
 import threading
 
+from help_rows import help_options
+
 MM_PER_INCH = 25.4
 ZERO_FEED = "Cannot do g1 with zero feed rate"
 NO_NUMBER = "No characters found in reading real value"
@@ -27,6 +29,8 @@ BAD_NUMBER = "bad number format (conversion failed) parsing '.'"
 TOO_LONG = "Command too long"
 # The interpreter reads at most this many characters of a line.
 LONGEST_LINE = 251
+# The letters of the options with an argument, as the tool's help names them.
+WITH_ARG = ""
 
 
 def unknown_m(code):
@@ -89,7 +93,7 @@ def expect(options):
     i = 0
     while i < len(options):
         opt = options[i]
-        arg = options[i + 1] if opt in "spldtefz" else None
+        arg = options[i + 1] if opt in WITH_ARG else None
         i += 2 if arg is not None else 1
         if opt == "i":
             m.scale = MM_PER_INCH
@@ -259,7 +263,7 @@ def words(options):
     i = 0
     while i < len(options):
         out.append("-" + options[i])
-        if options[i] in "spldtefz":
+        if options[i] in WITH_ARG:
             out.append(options[i + 1])
             i += 2
         else:
@@ -275,7 +279,7 @@ def unword(argv):
         w = argv[i]
         assert w.startswith("-") and len(w) >= 2, w
         for k, letter in enumerate(w[1:], 1):
-            if letter in "spldtefz":
+            if letter in WITH_ARG:
                 rest = w[k + 1:]
                 if rest:
                     opts += [letter, rest]
@@ -430,7 +434,22 @@ def main():
         print("rs274 (LinuxCNC, Debian package linuxcnc-uspace) is not installed: skipped")
         return 77
     pelmark = sys.argv[1]
+    global WITH_ARG
+    options = help_options(pelmark)
+    WITH_ARG = "".join(letter for letter, arg in options if arg)
     cases = scenarios()
+    # Every option the help names goes through the interpreter, and the
+    # model knows what it must make of it.
+    sent = set()
+    for _, ops, *_ in cases:
+        i = 0
+        while i < len(ops):
+            sent.add(ops[i])
+            i += 2 if ops[i] in WITH_ARG else 1
+    unsent = [letter for letter, _ in options if letter != "h" and letter not in sent]
+    if unsent:
+        print("FAIL no scenario sends " + ", ".join("-" + letter for letter in unsent))
+        return 1
     if len(sys.argv) > 2:
         examples = readme_examples(sys.argv[2])
         if not examples:

@@ -25,6 +25,8 @@ import tempfile
 import threading
 import tty
 
+from help_rows import help_options
+
 LIMIT_S = 120  # for one printcore run; a usual one takes 3 s
 NUMBERED = re.compile(rb"^N(-?\d+) (.*)\*(\d+)$")
 
@@ -168,6 +170,29 @@ def readme_commands(path):
     return out
 
 
+# Arguments to send with each option that takes one, where the help does
+# not name its words.
+ARGUMENTS = {"s": ["100"], "p": ["1:2:3", ":7:"], "l": ["4,5,6", "8::"], "d": ["2"],
+             "t": ["210"], "f": ["255"], "z": ["xyz", "x", "yz"]}
+
+
+def every_option(pelmark):
+    """Every option that the tool's help names, with each word it names for
+    an argument or the arguments above, -h aside; None, said, where an option
+    takes an argument that the test has none for."""
+    words = []
+    for letter, arg in help_options(pelmark):
+        if letter == "h":
+            continue
+        args = arg.split("|") if "|" in arg else ARGUMENTS.get(letter) if arg else [None]
+        if not args:
+            print("FAIL the test has no argument to send with -" + letter)
+            return None
+        for a in args:
+            words.append("-" + letter + ("" if a is None else " " + shlex.quote(a)))
+    return " ".join(words)
+
+
 def main():
     if len(sys.argv) < 2:
         print("usage: printcore_test.py PELMARK [README]", file=sys.stderr)
@@ -177,8 +202,9 @@ def main():
         return 77
     pelmark = os.path.abspath(sys.argv[1])
     q = shlex.quote(pelmark)
-    every = ("-i -m -a -r -s 100 -p 1:2:3 -l 4,5,6 -p :7: -l 8:: -d 2 -e on -e reverse -e off "
-             "-t 210 -f 255 -z xyz -z x -z yz")
+    every = every_option(pelmark)
+    if every is None:
+        return 1
     start = "-z xyz -t 210 -s 3000 -p 10:10:0.3 -e on -l 50,10, -l 50:50:_ -d 500 -e off"
     many = " ".join("-s %d -l %d:%d:" % (i, i % 200, i % 7) for i in range(1500))
     # name, options, how the output gets to printcore, firmware fault, damage
