@@ -59,9 +59,18 @@ case_name(const testing::TestParamInfo<cli_case> &i)
 	return i.param.name;
 }
 
+/* Every table below, as it is defined, for the test that every option has rows. */
+std::vector<const std::vector<cli_case> *> &
+tables()
+{
+	static std::vector<const std::vector<cli_case> *> all;
+	return all;
+}
+
 #define CASES(suite, ...)                                                                          \
-	INSTANTIATE_TEST_SUITE_P(suite, Cli,                                                       \
-				 testing::ValuesIn(std::vector<cli_case>{__VA_ARGS__}), case_name)
+	const std::vector<cli_case> suite##_cases{__VA_ARGS__};                                    \
+	const bool suite##_listed = (tables().push_back(&suite##_cases), true);                    \
+	INSTANTIATE_TEST_SUITE_P(suite, Cli, testing::ValuesIn(suite##_cases), case_name)
 
 const std::string nothing;
 
@@ -279,6 +288,25 @@ TEST(Cli, NoArguments)
 	EXPECT_EQ(r.status, 1);
 	EXPECT_EQ(r.out, paragraph);
 	EXPECT_EQ(r.err, help_err());
+}
+
+// Every option the help names has rows of its own here, the exact bytes
+// of what it writes and, where it takes an argument, of what it refuses.
+TEST(Cli, EveryOptionHasItsRows)
+{
+	for (const auto &o : help_options()) {
+		const std::string word = std::string("-") + o.letter;
+		bool accepted = false, refused = false;
+		for (const auto *table : tables())
+			for (const auto &c : *table)
+				for (const auto &a : c.args)
+					if (a.compare(0, 2, word) == 0) {
+						accepted |= c.status == 0;
+						refused |= c.status == 1;
+					}
+		EXPECT_TRUE(accepted) << word << " has no row that it accepts";
+		EXPECT_TRUE(refused || o.arg.empty()) << word << " has no row that it refuses";
+	}
 }
 
 } // namespace
