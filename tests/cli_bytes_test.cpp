@@ -59,18 +59,28 @@ case_name(const testing::TestParamInfo<cli_case> &i)
 	return i.param.name;
 }
 
-/* Every table below, as it is defined, for the test that every option has rows. */
-std::vector<const std::vector<cli_case> *> &
+/*
+ * Every table below, for the test that every option has rows.  Each is
+ * made on first use, as a test's values are: its texts come from other
+ * files, whose strings may not be made yet while this one starts.
+ */
+using table = const std::vector<cli_case> &(*)();
+
+std::vector<table> &
 tables()
 {
-	static std::vector<const std::vector<cli_case> *> all;
+	static std::vector<table> all;
 	return all;
 }
 
 #define CASES(suite, ...)                                                                          \
-	const std::vector<cli_case> suite##_cases{__VA_ARGS__};                                    \
-	const bool suite##_listed = (tables().push_back(&suite##_cases), true);                    \
-	INSTANTIATE_TEST_SUITE_P(suite, Cli, testing::ValuesIn(suite##_cases), case_name)
+	const std::vector<cli_case> &suite##_cases()                                               \
+	{                                                                                          \
+		static const std::vector<cli_case> cases{__VA_ARGS__};                             \
+		return cases;                                                                      \
+	}                                                                                          \
+	const bool suite##_listed = (tables().push_back(suite##_cases), true);                     \
+	INSTANTIATE_TEST_SUITE_P(suite, Cli, testing::ValuesIn(suite##_cases()), case_name)
 
 const std::string nothing;
 
@@ -297,8 +307,8 @@ TEST(Cli, EveryOptionHasItsRows)
 	for (const auto &o : help_options()) {
 		const std::string word = std::string("-") + o.letter;
 		bool accepted = false, refused = false;
-		for (const auto *table : tables())
-			for (const auto &c : *table)
+		for (table t : tables())
+			for (const auto &c : t())
 				for (const auto &a : c.args)
 					if (a.compare(0, 2, word) == 0) {
 						accepted |= c.status == 0;
