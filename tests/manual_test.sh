@@ -28,5 +28,11 @@ done
 want "\`X10 Y20 '"
 want "\`G0 X10 Y10 Z0.3 '"
 want "\"pelmark: invalid option -- 'x'\""
+# That example stays one of a letter that no option has.
+. "$(dirname "$0")/help_rows.sh"
+if grep -q '^x ' <<<"$rows"; then
+	echo "FAIL: the page's example of an option refused names -x, which the help now names"
+	fail=1
+fi
 ((fail == 0)) && echo "manual: every word is there"
 exit $fail
