@@ -30,9 +30,12 @@ allowed_gpx=(
 )
 
 fail=0
+sent=
 scenario() {
 	local name=$1 want=$2
 	shift 2
+	local w
+	for w in "$@"; do [[ $w == -?* ]] && sent+=${w:1:1}; done
 	local g="$work/$name.gcode"
 	if ! "$pelmark" "$@" >"$g"; then
 		echo "FAIL $name: pelmark $* ended with status $?"
@@ -142,5 +145,15 @@ move 1 2 0 F3000
 motor on
 T
 )" -s 3000 -p 0:0:0 -i -l 1:2: -e reverse -f 255
+
+# Every option that the built tool's help names goes through gpx, but -h,
+# which writes no G-code.
+for l in $("$pelmark" -h 2>&1 >/dev/null | sed -n 's/^\t-\(.\) .*/\1/p'); do
+	if [[ $l != h && $sent != *"$l"* ]]; then
+		echo "FAIL no scenario sends -$l"
+		fail=1
+	fi
+done
+[[ -n $sent ]] || { echo "FAIL no scenario ran"; fail=1; }
 
 exit $fail
