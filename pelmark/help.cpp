@@ -40,7 +40,7 @@ static constexpr const char *
 in_options(char letter)
 {
 	for (const char *p = options + 1; *p != '\0'; p++)
-		if (*p == letter && letter != ':')
+		if (*p == letter)
 			return p;
 	return NULL;
 }

@@ -22,13 +22,13 @@ extern const char *const optstring;
 gcode_node *gcode(const char *text);
 void gcode_append(gcode_node **tail, const char *text);
 
+/* Help text (help.cpp). */
 struct help_row {
 	const char *letter;
 	const char *arg; /* NULL for an option without an argument */
 	const char *desc;
 };
 extern const help_row help_table[];
-/* Help text (help.cpp). */
 void usage(const char *name);
 void help(const char *name);
 

@@ -195,15 +195,13 @@ big()
 		if (on_windows()) {
 			std::string letters = help_letters(false);
 			letters.erase(letters.find('h'), 1);
-			const auto n_letters = static_cast<unsigned long long>(letters.size());
 			for (int w = 0, i = 0; w < 10; w++) {
 				std::string word = "-";
 				for (int n = 0; n < 3000; n++, i++) {
-					auto k = static_cast<size_t>(
-						(static_cast<unsigned long long>(
-							 static_cast<unsigned>(i) * 2654435761u) *
-						 n_letters) >>
-						32);
+					/* A hash of i, scaled to the letters. */
+					uint64_t h = static_cast<uint32_t>(
+						static_cast<unsigned>(i) * 2654435761u);
+					auto k = static_cast<size_t>(h * letters.size() >> 32);
 					word += letters[k];
 					msgs.push_back(plain_message(letters[k]));
 				}

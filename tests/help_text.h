@@ -83,9 +83,10 @@ help_words(const help_option &o)
 	std::vector<std::string> words;
 	if (o.arg.find('|') == std::string::npos)
 		return words;
-	for (size_t at = 0;; at = o.arg.find('|', at) + 1) {
-		words.push_back(o.arg.substr(at, o.arg.find('|', at) - at));
-		if (o.arg.find('|', at) == std::string::npos)
+	for (size_t at = 0, bar;; at = bar + 1) {
+		bar = o.arg.find('|', at);
+		words.push_back(o.arg.substr(at, bar - at));
+		if (bar == std::string::npos)
 			return words;
 	}
 }

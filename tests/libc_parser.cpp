@@ -11,7 +11,6 @@
  */
 #include <stdio.h>
 #include <stdlib.h>
-#include <string.h>
 
 #include "pelmark.h"
 #include "platform.h"
@@ -31,9 +30,7 @@ main(int argc, char *argv[])
 	opterr = 1;
 #ifndef __GLIBC__
 	/* glibc's own rule for POSIXLY_CORRECT, for the parsers that do not read it. */
-	char plus[64] = "+";
-	strncat(plus, optstring, sizeof plus - 2);
-	const char *opts = getenv("POSIXLY_CORRECT") != NULL ? plus : optstring;
+	const char *opts = getenv("POSIXLY_CORRECT") != NULL ? options : optstring;
 #endif
 	for (;;) {
 		int before = optind;

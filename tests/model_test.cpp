@@ -12,7 +12,6 @@
 // alone.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
@@ -367,10 +366,10 @@ setting(const char *name, uint64_t fallback)
 TEST(Model, KnowsTheHelpsOptions)
 {
 	for (const auto &o : help_options()) {
-		SCOPED_TRACE(std::string("-") + o.letter);
-		std::vector<std::string> msgs;
 		if (o.letter == 'h')
 			continue;
+		SCOPED_TRACE(std::string("-") + o.letter);
+		std::vector<std::string> msgs;
 		if (o.arg.empty())
 			EXPECT_NE(plain_message(o.letter), "");
 		else

@@ -382,15 +382,19 @@ numeric_option(model &m, reader &in, char letter, unsigned op)
 		{'t', "M104 S", "Extruder temperature requires a numeric argument!\n"},
 		{'f', "M108 S", "Extruder flowrate requires a numeric argument!\n"},
 	};
-	const auto &t = *std::find_if(std::begin(table), std::end(table),
-				      [&](const auto &row) { return row.letter == letter; });
+	const auto *t = std::find_if(std::begin(table), std::end(table),
+				     [&](const auto &row) { return row.letter == letter; });
+	if (t == std::end(table)) {
+		fprintf(stderr, "the fuzz model has no message of -%c\n", letter);
+		abort();
+	}
 	bool bad = in.byte() % 16 == 0;
 	std::string arg = number(in, length(in), bad);
-	option(m, t.letter, arg, op & 4);
+	option(m, t->letter, arg, op & 4);
 	if (bad)
-		m.diag = t.diag;
+		m.diag = t->diag;
 	else
-		m.msgs.push_back(t.prefix + arg);
+		m.msgs.push_back(t->prefix + arg);
 }
 
 void
