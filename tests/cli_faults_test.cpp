@@ -338,18 +338,17 @@ TEST(Cli, OutOfMemoryWin)
 	if (!on_windows())
 		GTEST_SKIP() << "the Windows fault shim's";
 	const std::vector<std::string> args = {"-i", "-s", "5", "-l", "1,2,3", "word"};
-	char count[] = "/tmp/pelmark-allocs-XXXXXX";
-	int fd = mkstemp(count);
-	ASSERT_GE(fd, 0);
-	close(fd);
+	const std::string count = temp_file("allocs");
 	run_opts clean;
-	if (!with_faults(clean, {std::string("PELMARK_ALLOC_COUNT=") + count}))
+	if (!with_faults(clean, {"PELMARK_ALLOC_COUNT=" + count})) {
+		unlink(count.c_str());
 		GTEST_SKIP() << "no fault shim";
+	}
 	outcome r = run(args, clean);
 	ASSERT_EQ(r.status, 0) << r.err;
 	unsigned long total = 0;
 	std::ifstream(count) >> total;
-	unlink(count);
+	unlink(count.c_str());
 	/* The table of words and each of the seven, the list's five nodes and
 	 * its two formatted lines, and what the runtime's formatting takes. */
 	EXPECT_GE(total, 15u);

@@ -36,15 +36,14 @@ TEST(Cli, InvocationNameAsGiven)
 // bytes, here a name that is not ASCII, in a folder of its own.
 TEST(Cli, OneNameInEveryLine)
 {
-	char dir[] = "/tmp/pelmark-name-XXXXXX";
-	ASSERT_NE(mkdtemp(dir), nullptr);
+	const std::string dir = temp_dir("name");
 	std::string copy =
-		copy_of_tool(dir, on_windows() ? "p\xc3\xa9lmark.exe" : "p\xc3\xa9lmark");
+		copy_of_tool(dir.c_str(), on_windows() ? "p\xc3\xa9lmark.exe" : "p\xc3\xa9lmark");
 	run_opts o;
 	o.bin = copy.c_str();
 	outcome r = run({unknown_option()}, o);
 	unlink(copy.c_str());
-	rmdir(dir);
+	rmdir(dir.c_str());
 	EXPECT_EQ(r.status, 1);
 	size_t usage = r.err.find(help_synopsis);
 	size_t first = r.err.find('\n');
@@ -102,9 +101,8 @@ TEST(Cli, WordsWithinTheirBlocksWin)
 {
 	if (!on_windows())
 		GTEST_SKIP() << "for Windows, whose start converts the wide command line";
-	char dir[] = "/tmp/pelmark-heap-XXXXXX";
-	ASSERT_NE(mkdtemp(dir), nullptr);
-	std::string copy = copy_of_tool(dir, "pelmark-heap.exe");
+	const std::string dir = temp_dir("heap");
+	std::string copy = copy_of_tool(dir.c_str(), "pelmark-heap.exe");
 	const struct {
 		std::vector<std::string> args;
 		std::string out;
@@ -124,7 +122,7 @@ TEST(Cli, WordsWithinTheirBlocksWin)
 		EXPECT_EQ(r.out, c.out);
 	}
 	unlink(copy.c_str());
-	rmdir(dir);
+	rmdir(dir.c_str());
 }
 
 // The words arrive as typed: no pattern in them is matched against the
@@ -132,21 +130,20 @@ TEST(Cli, WordsWithinTheirBlocksWin)
 // Windows.
 TEST(Cli, WordsAsTyped)
 {
-	char dir[] = "/tmp/pelmark-glob-XXXXXX";
-	ASSERT_NE(mkdtemp(dir), nullptr);
+	const std::string dir = temp_dir("glob");
 	const std::string file = std::string(dir) + "/on";
 	std::ofstream(file).put('\n');
 	for (const char *word : {"o?", "o*", "[o]n"}) {
 		SCOPED_TRACE(word);
 		run_opts o;
-		o.cwd = dir;
+		o.cwd = dir.c_str();
 		outcome r = run({"-e", word}, o);
 		EXPECT_EQ(r.status, 1);
 		EXPECT_EQ(r.out, "");
 		EXPECT_EQ(r.err, "Argument to extrude must be one of on, reverse, or off.\n");
 	}
 	unlink(file.c_str());
-	rmdir(dir);
+	rmdir(dir.c_str());
 }
 
 // The parser names the program and the letter in one line of its own

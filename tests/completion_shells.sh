@@ -4,6 +4,9 @@
 # completion_shells.sh zsh|fish [DIR]: DIR holds _pelmark or pelmark.fish;
 # without it the shell must find them where it looks by itself.
 set -u
+# Each case says whether POSIXLY_CORRECT is set; the caller's is not one.
+unset POSIXLY_CORRECT
+export LC_ALL=C
 sh=$1 dir=${2:-}
 command -v "$sh" >/dev/null || { echo "$sh is not installed: skipped"; exit 77; }
 

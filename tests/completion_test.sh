@@ -2,6 +2,9 @@
 # SPDX-License-Identifier: MIT
 # Drives the bash completion function as bash would, word by word.
 set -u
+# The cases say where POSIXLY_CORRECT is set; the caller's is not one.
+unset POSIXLY_CORRECT
+export LC_ALL=C
 . "$1"
 fail=0
 . "$(dirname "$0")/help_rows.sh"

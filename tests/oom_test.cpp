@@ -19,16 +19,13 @@ const char *const faults_so = FAULTS_SO;
 unsigned long
 count_allocations(const std::vector<std::string> &args, outcome &clean)
 {
-	char path[] = "/tmp/pelmark-allocs-XXXXXX";
-	int fd = mkstemp(path);
-	EXPECT_GE(fd, 0);
-	close(fd);
+	const std::string path = temp_file("allocs");
 	run_opts o;
 	o.env = {preload(faults_so), std::string("PELMARK_ALLOC_COUNT=") + path};
 	clean = run(args, o);
 	unsigned long n = 0;
 	std::ifstream(path) >> n;
-	unlink(path);
+	unlink(path.c_str());
 	return n;
 }
 

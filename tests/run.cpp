@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <strings.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -63,6 +64,32 @@ runner()
 	return words;
 }
 
+static std::string
+temp_pattern(const char *stem)
+{
+	return std::string(env_or("TMPDIR", "/tmp")) + "/pelmark-" + stem + "-XXXXXX";
+}
+
+std::string
+temp_file(const char *stem)
+{
+	std::string path = temp_pattern(stem);
+	int fd = mkstemp(path.data());
+	if (fd < 0)
+		throw std::runtime_error("mkstemp " + path);
+	close(fd);
+	return path;
+}
+
+std::string
+temp_dir(const char *stem)
+{
+	std::string path = temp_pattern(stem);
+	if (mkdtemp(path.data()) == nullptr)
+		throw std::runtime_error("mkdtemp " + path);
+	return path;
+}
+
 std::string
 preload(const char *path)
 {
@@ -71,10 +98,7 @@ preload(const char *path)
 	if (p.find_first_of(" \t\n:") == std::string::npos)
 		return "LD_PRELOAD=" + p;
 	if (link.empty()) {
-		char tmp[] = "/tmp/pelmark-preload-XXXXXX";
-		if (mkdtemp(tmp) == nullptr)
-			throw std::runtime_error("mkdtemp");
-		dir = tmp;
+		dir = temp_dir("preload");
 		link = dir + "/faults.so";
 		if (symlink(path, link.c_str()) != 0)
 			throw std::runtime_error("symlink");
@@ -423,9 +447,12 @@ run_once(const std::vector<std::string> &args, const run_opts &o)
 	argv.push_back(nullptr);
 
 	std::vector<std::string> envs;
-	/* A library preloaded by the builder (a clock faker, say) that opens a
-	 * file would take a closed descriptor 1 for it. */
-	/* A variable the test sets replaces the harness's own. */
+	/* A library that the builder preloads into every process (a clock
+	 * faker, a no-op fsync) would open files into the descriptors that a
+	 * test closes and call the functions whose faults it counts; whether
+	 * the first operand ends the options is the test's to say, under any
+	 * spelling that Windows reads.  A variable the test sets replaces the
+	 * harness's own. */
 	auto set_here = [&](const char *e) {
 		return std::any_of(o.env.begin(), o.env.end(), [&](const std::string &v) {
 			size_t eq = v.find('=');
@@ -433,20 +460,16 @@ run_once(const std::vector<std::string> &args, const run_opts &o)
 		});
 	};
 	for (char **e = environ; *e != nullptr; e++)
-		if (strncmp(*e, "POSIXLY_CORRECT=", 16) != 0 &&
-		    (o.out != out_to::closed || strncmp(*e, "LD_PRELOAD=", 11) != 0) &&
-		    !set_here(*e))
+		if (strncasecmp(*e, "POSIXLY_CORRECT=", 16) != 0 &&
+		    strncmp(*e, "LD_PRELOAD=", 11) != 0 && !set_here(*e))
 			envs.emplace_back(*e);
 	if (o.posixly_correct)
 		envs.emplace_back("POSIXLY_CORRECT=1");
 	envs.insert(envs.end(), o.env.begin(), o.env.end());
-	char trace_path[] = "/tmp/pelmark-trace-XXXXXX";
+	std::string trace_path;
 	if (o.trace) {
-		int fd = mkstemp(trace_path);
-		if (fd < 0)
-			throw std::runtime_error("mkstemp");
-		close(fd);
-		envs.push_back(std::string("PELMARK_IO_TRACE=") + trace_path);
+		trace_path = temp_file("trace");
+		envs.push_back("PELMARK_IO_TRACE=" + trace_path);
 	}
 	std::vector<char *> envp;
 	for (auto &e : envs)
@@ -678,7 +701,7 @@ run_once(const std::vector<std::string> &args, const run_opts &o)
 	if (o.trace) {
 		std::ifstream in(trace_path);
 		std::getline(in, r.trace);
-		unlink(trace_path);
+		unlink(trace_path.c_str());
 	}
 	if (WIFEXITED(st))
 		r.status = WEXITSTATUS(st);

@@ -126,6 +126,13 @@ const std::string &tool_name();
  */
 std::string preload(const char *path);
 
+/*
+ * A new file or folder named STEM-XXXXXX in the caller's TMPDIR (/tmp
+ * where it is unset or empty), for the test to remove.
+ */
+std::string temp_file(const char *stem);
+std::string temp_dir(const char *stem);
+
 /* Whether runs go through valgrind, which sets argv[0] itself. */
 bool under_valgrind();
 

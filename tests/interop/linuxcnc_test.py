@@ -21,6 +21,7 @@ import tempfile
 import threading
 
 from help_rows import help_options
+from preload import preload_problem
 
 MM_PER_INCH = 25.4
 ZERO_FEED = "Cannot do g1 with zero feed rate"
@@ -432,6 +433,10 @@ def main():
     from shutil import which
     if which("rs274") is None:
         print("rs274 (LinuxCNC, Debian package linuxcnc-uspace) is not installed: skipped")
+        return 77
+    problem = preload_problem()
+    if problem:
+        print(problem + ": skipped")
         return 77
     pelmark = sys.argv[1]
     global WITH_ARG

@@ -26,6 +26,7 @@ import threading
 import tty
 
 from help_rows import help_options
+from preload import preload_problem
 
 LIMIT_S = 120  # for one printcore run; a usual one takes 3 s
 NUMBERED = re.compile(rb"^N(-?\d+) (.*)\*(\d+)$")
@@ -199,6 +200,10 @@ def main():
         return 2
     if shutil.which("printcore") is None:
         print("printcore (Debian package printcore) is not installed: skipped")
+        return 77
+    problem = preload_problem()
+    if problem:
+        print(problem + ": skipped")
         return 77
     pelmark = os.path.abspath(sys.argv[1])
     q = shlex.quote(pelmark)
