@@ -103,7 +103,19 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
 		wine reg add "HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Image File Execution Options\\pelmark-heap.exe" \
 			/v GlobalFlag /t REG_DWORD /d 0xf0 /f </dev/null >/dev/null 2>&1
 	]])
-	add_test(NAME emulator.stop COMMAND wineserver -k)
+	# The server leaves its folder in TMPDIR, named after the prefix's device
+	# and inode; it goes with the server.
+	add_test(NAME emulator.stop COMMAND sh -c [[
+		prefix=${WINEPREFIX:-$HOME/.wine}
+		wineserver -k || exit 1
+		wineserver -w
+		server=$(printf 'server-%s-%x' "$(stat -c %D "$prefix")" "$(stat -c %i "$prefix")")
+		for d in "${TMPDIR:-/tmp}"/wine-*/"$server"; do
+			[ ! -d "$d" ] || rm -r "$d" || exit 1
+			rmdir "${d%/*}" 2>/dev/null
+		done
+		true
+	]])
 	# A redirect in cmd.exe, as the README gives it for Windows.
 	add_test(NAME windows.redirect COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/win_redirect.sh
 		${PROJECT_BINARY_DIR}/pelmark ${PROJECT_SOURCE_DIR}/README.md)

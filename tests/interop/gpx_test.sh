@@ -5,6 +5,8 @@
 # result with s3gdump and checks what the machine would do.
 # gpx_test.sh PELMARK
 set -u
+# awk writes the machine's positions with the decimal point of C.
+export LC_ALL=C
 pelmark=$1
 here=$(cd "$(dirname "$0")" && pwd)
 if ! command -v gpx >/dev/null || ! command -v s3gdump >/dev/null; then
