@@ -76,6 +76,12 @@ if(PELMARK_ARCH)
 	endif()
 endif()
 
+# The release's static musl and Windows binaries, which hardening-check
+# cannot read.
+if((PELMARK_LIBC STREQUAL "musl" OR CMAKE_SYSTEM_NAME STREQUAL "Windows") AND NOT PELMARK_COVERAGE)
+	add_test(NAME guard.hardening COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/guard_hardening.sh ${bin})
+endif()
+
 # Two shards each, so that both cores of a small machine are busy.
 foreach(t cli limits model)
 	foreach(shard 0 1)
