@@ -65,9 +65,9 @@ runner()
 }
 
 static std::string
-temp_pattern(const char *stem)
+temp_pattern(const char *stem, const char *dir = env_or("TMPDIR", "/tmp"))
 {
-	return std::string(env_or("TMPDIR", "/tmp")) + "/pelmark-" + stem + "-XXXXXX";
+	return std::string(dir) + "/pelmark-" + stem + "-XXXXXX";
 }
 
 std::string
@@ -81,13 +81,18 @@ temp_file(const char *stem)
 	return path;
 }
 
-std::string
-temp_dir(const char *stem)
+static std::string
+make_dir(std::string path)
 {
-	std::string path = temp_pattern(stem);
 	if (mkdtemp(path.data()) == nullptr)
 		throw std::runtime_error("mkdtemp " + path);
 	return path;
+}
+
+std::string
+temp_dir(const char *stem)
+{
+	return make_dir(temp_pattern(stem));
 }
 
 std::string
@@ -95,10 +100,14 @@ preload(const char *path)
 {
 	static std::string dir, link;
 	std::string p = path;
-	if (p.find_first_of(" \t\n:") == std::string::npos)
+	static const char *const splits = " \t\n:";
+	if (p.find_first_of(splits) == std::string::npos)
 		return "LD_PRELOAD=" + p;
 	if (link.empty()) {
-		dir = temp_dir("preload");
+		/* Under /tmp where TMPDIR's own path would be split too. */
+		std::string tmp = env_or("TMPDIR", "/tmp");
+		dir = make_dir(temp_pattern(
+		    "preload", tmp.find_first_of(splits) == std::string::npos ? tmp.c_str() : "/tmp"));
 		link = dir + "/faults.so";
 		if (symlink(path, link.c_str()) != 0)
 			throw std::runtime_error("symlink");

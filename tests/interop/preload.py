@@ -34,12 +34,12 @@ def preload_problem():
     if not preload:
         return None
     clean = {k: v for k, v in os.environ.items() if k != "LD_PRELOAD"}
-    r = subprocess.run(["timeout", "-s", "KILL", "60", "env", "LD_PRELOAD=" + preload,
+    r = subprocess.run(["timeout", "-s", "KILL", "20", "env", "LD_PRELOAD=" + preload,
                         sys.executable, "-c", PROBE], env=clean, stdin=subprocess.DEVNULL,
                        stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
     if r.returncode == 0:
         return None
     said = r.stdout.decode("utf-8", "replace").strip().splitlines()
-    why = said[-1] if said else "killed after 60 s" if r.returncode in (-9, 137) else \
+    why = said[-1] if said else "killed after 20 s" if r.returncode in (-9, 137) else \
         "status %d" % r.returncode
     return "python3 cannot wait under LD_PRELOAD=%s (%s)" % (preload, why)
