@@ -6,7 +6,7 @@
 set -u
 # Each case says whether POSIXLY_CORRECT is set; the caller's is not one.
 unset POSIXLY_CORRECT
-export LC_ALL=C
+export LC_ALL=C.UTF-8
 sh=$1 dir=${2:-}
 command -v "$sh" >/dev/null || { echo "$sh is not installed: skipped"; exit 77; }
 
@@ -55,7 +55,7 @@ zsh)
 	got=$(dir=$dir zsh -f -c '
 		zmodload zsh/zpty
 		out=$(mktemp -u)
-		zpty -b z "TERM=dumb OUT=$out zsh -f -i"
+		zpty -b z "TERM=dumb OUT=${(q)out} zsh -f -i"
 		zpty -w z "fpath=(${dir:+${(q)dir}} \$fpath); autoload -Uz compinit; compinit -u -D"
 		zpty -w z '\''compadd() { local -a got; builtin compadd -O got "$@"; found+=("${got[@]}"); builtin compadd "$@"; }'\''
 		zpty -w z '\''_dump() { found=(); _main_complete; print -r -- ${(ou)found} >$OUT.tmp; mv $OUT.tmp $OUT; }'\''
@@ -69,10 +69,12 @@ zsh)
 			fi
 			rm -f $out
 			zpty -w -n z "$line"$'\''\C-t'\''
-			# The answer, however slowly it comes; a hung shell fails in time.
+			# The answer, however slowly it comes; a hung shell fails in time,
+			# and answers no more.
 			deadline=$((SECONDS + 300))
 			while [[ ! -f $out ]] && ((SECONDS < deadline)); do sleep 0.05; done
-			[[ -f $out ]] && print -r -- "$(<$out)" || print -r -- "(no answer)"
+			[[ -f $out ]] || { print -r -- "(no answer)"; break; }
+			print -r -- "$(<$out)"
 			zpty -w -n z $'\''\C-e\C-u'\''
 		done
 		rm -f $out

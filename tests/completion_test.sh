@@ -4,7 +4,7 @@
 set -u
 # The cases say where POSIXLY_CORRECT is set; the caller's is not one.
 unset POSIXLY_CORRECT
-export LC_ALL=C
+export LC_ALL=C.UTF-8
 . "$1"
 fail=0
 . "$(dirname "$0")/help_rows.sh"

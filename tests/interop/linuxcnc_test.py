@@ -12,9 +12,11 @@ must give, or the refusal it must meet: the interpreter reads G-code as a
 machine tool does, and some of the tool's lines are for printer firmware.
 The examples of the README's compatibility page are run as scenarios too.
 """
+import ctypes
 import os
 import re
 import shlex
+import signal
 import subprocess
 import sys
 import tempfile
@@ -194,7 +196,8 @@ def interpret(lines, work):
     env = dict(os.environ, HOME=home)
     # Its refusals, on standard error, fall in place among the commands.
     r = subprocess.run(["rs274", "-g", "-n", "0", "-i", ini, "-t", tbl, "-v", var, ngc],
-                       stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env, cwd=home)
+                       stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env, cwd=home,
+                       preexec_fn=die_with_test)
     said = [[] for _ in range(len(lines) + 2)]
     at = 0
     echo = False  # a refusal is followed by the line it refused
@@ -363,6 +366,12 @@ def readme_examples(path):
 NO_END = "File ended with no percent sign or program end"
 
 
+def die_with_test():
+    """In rs274, before it starts: the kernel kills it when the test is
+    gone, however the test ended, so that it never goes on at full CPU."""
+    ctypes.CDLL(None).prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
+
+
 def rs274_run(ngc, work, limit_s=60):
     """Runs rs274 on a file, with a fresh home: whether it ended by itself,
     and what it said.  One that goes on is killed once it has said twice
@@ -376,7 +385,8 @@ def rs274_run(ngc, work, limit_s=60):
                           "-t", os.path.join(home, "tool.tbl"), "-v",
                           os.path.join(home, "run.var"), ngc],
                          stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                         stderr=subprocess.STDOUT, cwd=home, env=dict(os.environ, HOME=home))
+                         stderr=subprocess.STDOUT, cwd=home, env=dict(os.environ, HOME=home),
+                         preexec_fn=die_with_test)
     timer = threading.Timer(limit_s, p.kill)
     timer.start()
     said, seen = [], 0
