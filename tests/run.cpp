@@ -107,7 +107,8 @@ preload(const char *path)
 		/* Under /tmp where TMPDIR's own path would be split too. */
 		std::string tmp = env_or("TMPDIR", "/tmp");
 		dir = make_dir(temp_pattern(
-		    "preload", tmp.find_first_of(splits) == std::string::npos ? tmp.c_str() : "/tmp"));
+			"preload",
+			tmp.find_first_of(splits) == std::string::npos ? tmp.c_str() : "/tmp"));
 		link = dir + "/faults.so";
 		if (symlink(path, link.c_str()) != 0)
 			throw std::runtime_error("symlink");
