@@ -13,12 +13,19 @@ want() {
 		fail=1
 	fi
 }
-# The table of diagnostics, one quoted line each, less its line feed.
+# The table of diagnostics, one quoted line each, less its line feed: the
+# text of every row, whatever its enumerator is called.
+table=$(sed -n '/diag_table\[\] = {/,/^};/p' "$3")
+diag_rows=$(grep -c '^[[:space:]]*{' <<<"$table")
+texts=()
 while IFS= read -r d; do
-	want "\"$d\""
-done < <(sed -n '/diag_table\[\] = {/,/^};/s/^\t{DIAG_[A-Z]*, "\(.*\)\\n"},$/\1/p' "$3")
-[[ $(sed -n '/diag_table\[\] = {/,/^};/p' "$3" | grep -c '\\n"},$') -ge 10 ]] ||
-	{ echo "FAIL: no diagnostics found in $3"; fail=1; }
+	texts+=("$d")
+done < <(sed -n 's/^[[:space:]]*{[A-Za-z0-9_]*, "\(.*\)\\n"},$/\1/p' <<<"$table")
+if ((diag_rows < 10 || ${#texts[@]} != diag_rows)); then
+	echo "FAIL: read ${#texts[@]} texts of the $diag_rows rows of diag_table in $3"
+	fail=1
+fi
+for d in "${texts[@]}"; do want "\"$d\""; done
 want '"Error writing standard output: reason"'
 for r in 'No space left on device' 'Broken pipe' 'File too large' 'Message too long' \
 	'Input/output error'; do

@@ -81,6 +81,13 @@ endif()
 if((PELMARK_LIBC STREQUAL "musl" OR CMAKE_SYSTEM_NAME STREQUAL "Windows") AND NOT PELMARK_COVERAGE)
 	add_test(NAME guard.hardening COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/guard_hardening.sh ${bin})
 endif()
+# The cost of an option of the release's static binary, which reads
+# POSIXLY_CORRECT itself, in a large environment.
+if(PELMARK_LIBC STREQUAL "musl" AND NOT PELMARK_COVERAGE)
+	add_test(NAME guard.peroption COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/guard_peroption.sh
+		${bin} ${CMAKE_CXX_COMPILER} ${PROJECT_SOURCE_DIR}/bench/loop.c)
+	set_tests_properties(guard.peroption PROPERTIES SKIP_RETURN_CODE 77)
+endif()
 
 # Two shards each, so that both cores of a small machine are busy.
 foreach(t cli limits model)
