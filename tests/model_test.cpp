@@ -384,6 +384,18 @@ class Model : public testing::TestWithParam<unsigned>
 {
 };
 
+/* The failures reported so far in the running test. */
+int
+failed_parts()
+{
+	const testing::TestResult *t =
+		testing::UnitTest::GetInstance()->current_test_info()->result();
+	int n = 0;
+	for (int k = 0; k < t->total_part_count(); k++)
+		n += t->GetTestPartResult(k).failed();
+	return n;
+}
+
 TEST_P(Model, EveryLineAsModelled)
 {
 	const uint64_t lines = setting("PELMARK_MODEL_LINES", 1000);
@@ -401,14 +413,23 @@ TEST_P(Model, EveryLineAsModelled)
 		want w = model(l, name);
 		outcome r = run(l.args, o);
 		/* The C library's parser is held to the line with its standard
-		 * error as it is: its own stream would cut the line. */
+		 * error as it is: its own stream would cut the line.  Whichever
+		 * comparison fails names the line's seed, within the cap. */
+		const std::string where =
+			"PELMARK_MODEL_SEED=" + std::to_string(seed + i) + ": " + shown(l);
 		o.err_full = false;
-		expect_libc_line(l.args, o, r, name);
-		if (r.status == w.status && r.out == w.out && r.err == w.err)
+		const int before = failed_parts();
+		{
+			SCOPED_TRACE(where);
+			expect_libc_line(l.args, o, r, name);
+		}
+		const bool as_modelled = r.status == w.status && r.out == w.out && r.err == w.err;
+		if (as_modelled && failed_parts() == before)
 			continue;
 		failures++;
-		ADD_FAILURE() << "PELMARK_MODEL_SEED=" << seed + i << ": " << shown(l)
-			      << "\n  status " << r.status << ", want " << w.status
+		if (as_modelled)
+			continue;
+		ADD_FAILURE() << where << "\n  status " << r.status << ", want " << w.status
 			      << "\n  out:  " << testing::PrintToString(r.out.substr(0, 300))
 			      << "\n  want: " << testing::PrintToString(w.out.substr(0, 300))
 			      << "\n  err:  " << testing::PrintToString(r.err.substr(0, 300))
