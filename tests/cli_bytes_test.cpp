@@ -96,7 +96,9 @@ TEST(Cli, WorkedRun)
 
 CASES(Driver, {"operand_only", {"foo"}, gc({}), nothing, 0},
       {"double_dash_alone", {"--"}, gc({}), nothing, 0}, {"dash_alone", {"-"}, gc({}), nothing, 0},
-      {"empty_word", {""}, gc({}), nothing, 0},
+      {"empty_word", {""}, gc({}), nothing, 0}, {"inches", {"-i"}, gc({"G20"}), nothing, 0},
+      {"millimetres", {"-m"}, gc({"G21"}), nothing, 0},
+      {"absolute", {"-a"}, gc({"G90"}), nothing, 0}, {"relative", {"-r"}, gc({"G91"}), nothing, 0},
       {"mm_abs_repeated", {"-m", "-a"}, gc({"G21", "G90"}), nothing, 0},
       {"grouped", {"-iar"}, gc({"G20", "G90", "G91"}), nothing, 0},
       {"separate", {"-i", "-a", "-r"}, gc({"G20", "G90", "G91"}), nothing, 0},
@@ -158,6 +160,11 @@ CASES(Numeric, {"speed", {"-s", "1200"}, gc({"G1 F1200"}), nothing, 0},
       {"comma", {"-t", "1,5"}, nothing, "Extruder temperature requires a numeric argument!\n", 1},
       {"blank", {"-t", " 5"}, nothing, "Extruder temperature requires a numeric argument!\n", 1},
       {"dwell_word", {"-d", "two"}, nothing, "Dwell requires a numeric argument!\n", 1},
+      {"flowrate_word",
+       {"-f", "fast"},
+       nothing,
+       "Extruder flowrate requires a numeric argument!\n",
+       1},
       {"flowrate_after_valid",
        {"-a", "-f", "fast"},
        nothing,
@@ -302,20 +309,34 @@ TEST(Cli, NoArguments)
 
 // Every option the help names has rows of its own here, the exact bytes
 // of what it writes and, where it takes an argument, of what it refuses.
+// A row of the option alone: its word and, where it takes one, its
+// argument, in the word or the next.  No other option can be the one that
+// acts or refuses there, and the parser refuses nothing.
+bool
+alone(const cli_case &c, const help_option &o)
+{
+	const std::string word = std::string("-") + o.letter;
+	if (o.arg.empty())
+		return c.args == std::vector<std::string>{word};
+	return (c.args.size() == 2 && c.args[0] == word) ||
+	       (c.args.size() == 1 && c.args[0].size() > 2 && c.args[0].compare(0, 2, word) == 0);
+}
+
 TEST(Cli, EveryOptionHasItsRows)
 {
 	for (const auto &o : help_options()) {
-		const std::string word = std::string("-") + o.letter;
 		bool accepted = false, refused = false;
 		for (table t : tables())
 			for (const auto &c : t())
-				for (const auto &a : c.args)
-					if (a.compare(0, 2, word) == 0) {
-						accepted |= c.status == 0;
-						refused |= c.status == 1;
-					}
-		EXPECT_TRUE(accepted) << word << " has no row that it accepts";
-		EXPECT_TRUE(refused || o.arg.empty()) << word << " has no row that it refuses";
+				if (alone(c, o)) {
+					accepted |= c.status == 0;
+					refused |= c.status == 1 && c.out.empty() && !c.err.empty();
+				}
+		EXPECT_TRUE(accepted)
+			<< "-" << o.letter << " has no row of its own that it accepts";
+		EXPECT_TRUE(refused || o.arg.empty())
+			<< "-" << o.letter
+			<< " has no row of its own where it refuses its argument";
 	}
 }
 
