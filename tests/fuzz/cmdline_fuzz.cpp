@@ -400,7 +400,19 @@ numeric_option(model &m, reader &in, char letter, unsigned op)
 void
 motion_option(model &m, reader &in, char letter, unsigned op)
 {
-	bool rapid = letter == 'p';
+	static const struct {
+		char letter;
+		const char *code, *none;
+	} table[] = {
+		{'p', "G0 ", "Rapid movement requires at least one movement.\n"},
+		{'l', "G1 ", "Linear movement requires at least one movement.\n"},
+	};
+	const auto *t = std::find_if(std::begin(table), std::end(table),
+				     [&](const auto &row) { return row.letter == letter; });
+	if (t == std::end(table)) {
+		fprintf(stderr, "the fuzz model has no message of -%c\n", letter);
+		abort();
+	}
 	unsigned shape = in.byte();
 	char sep = shape & 1 ? ',' : ':';
 	std::string arg, words;
@@ -432,14 +444,13 @@ motion_option(model &m, reader &in, char letter, unsigned op)
 			arg.erase(arg.rfind(sep));
 		bad = true;
 	}
-	option(m, rapid ? 'p' : 'l', arg, op & 4);
+	option(m, t->letter, arg, op & 4);
 	if (bad)
 		m.diag = "Invalid coordinate formatting.\n";
 	else if (words.empty())
-		m.diag = rapid ? "Rapid movement requires at least one movement.\n"
-			       : "Linear movement requires at least one movement.\n";
+		m.diag = t->none;
 	else
-		m.msgs.push_back((rapid ? "G0 " : "G1 ") + words);
+		m.msgs.push_back(t->code + words);
 }
 
 void
@@ -519,17 +530,29 @@ const struct {
 	{'s', numeric_option}, {'d', numeric_option}, {'t', numeric_option},  {'f', numeric_option},
 	{'p', motion_option},  {'l', motion_option},  {'e', extruder_option}, {'z', zero_option},
 };
-const unsigned option_kinds = sizeof options_modelled / sizeof options_modelled[0];
 
 /*
- * The kinds of step: each option modelled, then the repeat of the step
- * before (for output of many blocks), -h and an option refused; then
- * operands, a quarter of all kinds or a little more, however many options
- * there are.
+ * A step's first byte names its kind, whatever options there are, so that
+ * a seed keeps its program when one is added or another removed.  From
+ * first_option on it names an option by its letter, 'a' + (op -
+ * first_option) % 26, and a letter that no option has is passed over;
+ * below, op % 8 is the repeat of the step before (for output of many
+ * blocks), -h, an option refused, or, five of the eight, an operand.
  */
-const unsigned repeat_kind = option_kinds, help_kind = option_kinds + 1,
-	       refused_kind = option_kinds + 2;
-const unsigned step_kinds = (option_kinds + 3) + (option_kinds + 3 + 2) / 3;
+enum step_kind { repeat_kind, help_kind, refused_kind, operand_kind, option_kind, no_option };
+const unsigned first_option = 0x60;
+
+step_kind
+kind_of(unsigned op, char *letter)
+{
+	if (op < first_option)
+		return op % 8 < operand_kind ? static_cast<step_kind>(op % 8) : operand_kind;
+	*letter = static_cast<char>('a' + (op - first_option) % 26);
+	for (const auto &k : options_modelled)
+		if (k.letter == *letter)
+			return option_kind;
+	return no_option;
+}
 
 /*
  * The model knows every option that the help names and no other; else
@@ -559,15 +582,39 @@ check_options_modelled()
 		abort();
 }
 
+/* Where the seeds' lister wants it, what each step was: the offset of its
+ * first byte in the input, and its kind. */
+std::vector<std::pair<size_t, std::string>> *steps_seen;
+const uint8_t *input;
+
+void
+seen(const reader &in, const std::string &what)
+{
+	if (steps_seen != nullptr)
+		steps_seen->emplace_back(static_cast<size_t>(in.p - 1 - input), what);
+}
+
 /* One option or operand of a program. */
 void
 step(model &m, reader &in, unsigned op, size_t &last_words, size_t &last_msgs)
 {
 	size_t words_before = m.words.size(), msgs_before = m.msgs.size();
-	unsigned kind = op % step_kinds;
+	char letter = 0;
+	step_kind kind = kind_of(op, &letter);
+	seen(in, kind == option_kind    ? std::string("-") + letter
+		 : kind == no_option    ? std::string("skip-") + letter
+		 : kind == repeat_kind  ? "repeat"
+		 : kind == help_kind    ? (op & 16 ? "-ih" : "-h")
+		 : kind == refused_kind ? (op & 16 ? "unknown" : "-?")
+		 : op & 16              ? "-"
+					: "G1");
 
-	if (kind < option_kinds) {
-		options_modelled[kind].make(m, in, options_modelled[kind].letter, op);
+	if (kind == no_option) {
+		return;
+	} else if (kind == option_kind) {
+		for (const auto &k : options_modelled)
+			if (k.letter == letter)
+				k.make(m, in, letter, op);
 	} else if (kind == repeat_kind) {
 		std::vector<std::string> w(m.words.begin() + static_cast<long>(last_words),
 					   m.words.end());
@@ -607,7 +654,8 @@ generate(reader &in)
 		if (!m.ended()) {
 			size_t before = m.words.size();
 			step(m, in, op, last_words, last_msgs);
-			if (op % step_kinds != repeat_kind)
+			char letter;
+			if (kind_of(op, &letter) != repeat_kind)
 				for (size_t i = before; i < m.words.size(); i++)
 					m.bytes += m.words[i].size() + 1;
 			continue;
@@ -739,7 +787,9 @@ read_fault(reader &in)
 	static const int errs[] = {EIO, ENOSPC, EPIPE};
 	static const int poll_errs[] = {EINVAL, ENOMEM};
 	fault x;
-	x.kind = static_cast<fault_kind>(in.byte() % kinds);
+	/* Sixteen values, room for kinds to come: a seed keeps its fault. */
+	unsigned k = in.byte() % 16;
+	x.kind = k < kinds ? static_cast<fault_kind>(k) : none;
 	unsigned e = in.byte();
 	x.err = x.kind == poll_fails || x.kind == poll_fails_once ? poll_errs[e % 2] : errs[e % 3];
 	x.fd_mode = static_cast<mode>(in.byte() % 3);
@@ -754,25 +804,56 @@ read_fault(reader &in)
 	return x;
 }
 
-} // namespace
+/* An input: its fault, and its words with, for a program of options, the
+ * model's word on them. */
+struct decoded {
+	fault with;
+	bool modelled = false;
+	model m;
+	std::vector<std::string> words;
+};
 
-extern "C" int
-LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+decoded
+decode(const uint8_t *data, size_t size)
 {
 	if (live == nullptr) {
 		check_options_modelled();
 		live = new std::unordered_set<void *>;
 	}
+	decoded d;
 	reader in{data, data + size};
-	fault with = read_fault(in);
-	bool modelled = in.more() && *in.p % 2 == 0;
+	input = data;
+	d.with = read_fault(in);
+	d.modelled = in.more() && *in.p % 2 == 0;
+	in.byte();
+	if (d.modelled) {
+		d.m = generate(in);
+		d.words = d.m.words;
+		return d;
+	}
+	d.words.emplace_back("pelmark");
+	if (in.more())
+		d.words.emplace_back();
+	for (; in.more(); in.p++) {
+		if (*in.p == '\0')
+			d.words.emplace_back();
+		else
+			d.words.back() += static_cast<char>(*in.p);
+	}
+	return d;
+}
 
-	std::vector<std::string> words;
+} // namespace
+
+extern "C" int
+LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+	decoded d = decode(data, size);
+	fault with = d.with;
+	const std::vector<std::string> &words = d.words;
+	const model &m = d.m;
 	result ref;
-	if (modelled) {
-		in.byte();
-		model m = generate(in);
-		words = m.words;
+	if (d.modelled) {
 		ref = run(words, fault{});
 		/* The parser's own line is the platform's: one line, whatever it says. */
 		std::string line;
@@ -782,16 +863,6 @@ LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		if (ref.status != want.status || ref.out != want.out || ref.err != want.err)
 			abort();
 	} else {
-		in.byte();
-		words.emplace_back("pelmark");
-		if (in.more())
-			words.emplace_back();
-		for (; in.more(); in.p++) {
-			if (*in.p == '\0')
-				words.emplace_back();
-			else
-				words.back() += static_cast<char>(*in.p);
-		}
 		ref = run(words, fault{});
 		check_shape(ref);
 	}
@@ -804,3 +875,125 @@ LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	check_fault(ref, r, with);
 	return 0;
 }
+
+#ifdef PELMARK_SEEDS
+const char *const faults[] = {
+	"none",        "write_fails", "write_fails_once", "would_block",
+	"interrupted", "zero_writes", "poll_fails_once",  "poll_fails",
+	"alloc_fails", "close_fails", "poll_silent",
+};
+static_assert(sizeof faults / sizeof faults[0] == kinds, "a name for every fault");
+
+/* The first byte of a step of that kind, for the tool that writes seeds. */
+unsigned
+op_of(step_kind kind, char letter, unsigned bits)
+{
+	if (kind != option_kind)
+		return (bits & 16) | kind;
+	for (unsigned op = first_option + static_cast<unsigned>(letter - 'a'); op < 256; op += 26)
+		if ((op & 4) == (bits & 4))
+			return op;
+	abort();
+}
+
+/*
+ * cmdline_seeds --write OUT SEED fault=NAME OFFSET:STEP...: SEED again as
+ * OUT, with the fault and the steps at those offsets written in this
+ * encoding, each step's other bits kept: how a corpus is written anew
+ * from what the lister of the encoding it was made in says of it.
+ */
+int
+write_seed(int argc, char *argv[])
+{
+	if (argc < 5 || strncmp(argv[4], "fault=", 6) != 0)
+		return 2;
+	FILE *in = fopen(argv[3], "rb");
+	if (in == nullptr)
+		return 2;
+	std::vector<uint8_t> data;
+	for (int c; (c = getc(in)) != EOF;)
+		data.push_back(static_cast<uint8_t>(c));
+	fclose(in);
+	const auto *named = std::find_if(std::begin(faults), std::end(faults), [&](const char *n) {
+		return strcmp(n, argv[4] + 6) == 0;
+	});
+	if (named == std::end(faults) || data.empty())
+		return 2;
+	data[0] = static_cast<uint8_t>(named - std::begin(faults));
+	for (int i = 5; i < argc; i++) {
+		const char *colon = strchr(argv[i], ':');
+		size_t at = strtoul(argv[i], nullptr, 10);
+		if (colon == nullptr || at >= data.size())
+			return 2;
+		const std::string s = colon + 1;
+		step_kind k = s == "repeat"                 ? repeat_kind
+			      : s == "-h" || s == "-ih"     ? help_kind
+			      : s == "-?" || s == "unknown" ? refused_kind
+			      : s == "-" || s == "G1"       ? operand_kind
+							    : option_kind;
+		if (k == option_kind && (s.size() != 2 || s[0] != '-'))
+			return 2;
+		unsigned bits = s == "-ih" || s == "unknown" || s == "-" ? 16
+				: s == "G1"                              ? 0
+									 : data[at];
+		data[at] = static_cast<uint8_t>(op_of(k, s[1], bits));
+	}
+	FILE *file = fopen(argv[2], "wb");
+	if (file == nullptr)
+		return 2;
+	bool written = fwrite(data.data(), 1, data.size(), file) == data.size();
+	return fclose(file) == 0 && written ? 0 : 2;
+}
+
+/*
+ * cmdline_seeds SEED...: what each seed is, a line each: its name, its
+ * fault, each step of its program with the offset of the byte that names
+ * it, and how the run without the fault ends, with how many bytes of
+ * output and the byte that the fault is at.
+ */
+int
+main(int argc, char *argv[])
+{
+	if (argc > 1 && strcmp(argv[1], "--write") == 0)
+		return write_seed(argc, argv);
+	for (int i = 1; i < argc; i++) {
+		FILE *fp = fopen(argv[i], "rb");
+		if (fp == nullptr) {
+			perror(argv[i]);
+			return 2;
+		}
+		std::vector<uint8_t> data;
+		for (int c; (c = getc(fp)) != EOF;)
+			data.push_back(static_cast<uint8_t>(c));
+		fclose(fp);
+		std::vector<std::pair<size_t, std::string>> steps;
+		steps_seen = &steps;
+		decoded d = decode(data.data(), data.size());
+		steps_seen = nullptr;
+		result ref = run(d.words, fault{});
+		const char *end = !d.modelled           ? "raw"
+				  : d.words.size() == 1 ? "no-arguments"
+				  : d.m.usage           ? "usage"
+				  : !d.m.diag.empty()   ? "diagnostic"
+				  : d.m.help            ? "help"
+							: "output";
+		size_t at =
+			d.with.kind == alloc_fails ? d.with.at : d.with.at % (ref.out.size() + 1);
+		const char *name = strrchr(argv[i], '/');
+		printf("%s fault=%s", name != nullptr ? name + 1 : argv[i], faults[d.with.kind]);
+		if (d.with.kind != none)
+			printf("/%s/%s",
+			       d.with.err == EIO      ? "EIO"
+			       : d.with.err == ENOSPC ? "ENOSPC"
+			       : d.with.err == EPIPE  ? "EPIPE"
+						      : "other",
+			       d.with.fd_mode == blocking      ? "blocking"
+			       : d.with.fd_mode == nonblocking ? "nonblocking"
+							       : "nonblocking_later");
+		for (const auto &s : steps)
+			printf(" %zu:%s", s.first, s.second.c_str());
+		printf(" -> %s out=%zu at=%zu\n", end, ref.out.size(), at);
+	}
+	return 0;
+}
+#endif
