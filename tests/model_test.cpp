@@ -99,65 +99,103 @@ same_word(const std::string &a, const char *b)
 	return true;
 }
 
+/*
+ * What each option with an argument makes of it, one row a letter: the
+ * start of its message, the diagnostic that refuses its argument, and the
+ * reading of its kind.  A reading gives the diagnostic that ends the run,
+ * or "" and the messages.
+ */
+struct option_row;
+using reading = std::string (*)(const option_row &, const std::string &,
+				std::vector<std::string> &);
+struct option_row {
+	char letter;
+	const char *code; /* "" where the reading writes its own */
+	const char *diag;
+	reading read;
+};
+
+std::string
+numeric_arg(const option_row &o, const std::string &arg, std::vector<std::string> &msgs)
+{
+	if (!isnum(arg))
+		return o.diag;
+	msgs.push_back(o.code + arg);
+	return "";
+}
+
+/* An argument that decodes to no axis gives the row's diagnostic. */
+std::string
+coords_arg(const option_row &o, const std::string &arg, std::vector<std::string> &msgs)
+{
+	std::string words = decode(arg);
+	if (words == "!")
+		return "Invalid coordinate formatting.\n";
+	if (words.empty())
+		return o.diag;
+	msgs.push_back(o.code + words);
+	return "";
+}
+
+std::string
+extruder_arg(const option_row &o, const std::string &arg, std::vector<std::string> &msgs)
+{
+	for (auto [word, msg] :
+	     {std::pair{"on", "M101"}, std::pair{"reverse", "M102"}, std::pair{"off", "M103"}})
+		if (same_word(arg, word)) {
+			msgs.push_back(msg);
+			return "";
+		}
+	return o.diag;
+}
+
+std::string
+zero_arg(const option_row &o, const std::string &arg, std::vector<std::string> &msgs)
+{
+	bool x = false, y = false, z = false;
+	for (char a : arg) {
+		x |= a == 'x' || a == 'X';
+		y |= a == 'y' || a == 'Y';
+		z |= a == 'z' || a == 'Z';
+	}
+	if (!x && !y && !z)
+		return o.diag;
+	msgs.push_back(std::string("G1 ") + (x ? "X-999 " : "") + (y ? "Y-999 " : "") +
+		       (z ? "Z-999" : ""));
+	msgs.push_back(std::string("G92 ") + (x ? "X0 " : "") + (y ? "Y0 " : "") + (z ? "Z0" : ""));
+	return "";
+}
+
+const option_row option_rows[] = {
+	{'s', "G1 F", "Speed requires a numeric argument!\n", numeric_arg},
+	{'d', "G4 P", "Dwell requires a numeric argument!\n", numeric_arg},
+	{'t', "M104 S", "Extruder temperature requires a numeric argument!\n", numeric_arg},
+	{'f', "M108 S", "Extruder flowrate requires a numeric argument!\n", numeric_arg},
+	{'p', "G0 ", "Rapid movement requires at least one movement.\n", coords_arg},
+	{'l', "G1 ", "Linear movement requires at least one movement.\n", coords_arg},
+	{'e', "", "Argument to extrude must be one of on, reverse, or off.\n", extruder_arg},
+	{'z', "", "Must specify at least one of the x, y, or z axes to be zeroed!\n", zero_arg},
+};
+
+const option_row *
+row_of(char c)
+{
+	for (const auto &o : option_rows)
+		if (o.letter == c)
+			return &o;
+	return nullptr;
+}
+
 /* What option c makes of arg: its messages, or the diagnostic that ends the run. */
 std::string
 handle(char c, const std::string &arg, std::vector<std::string> &msgs)
 {
-	switch (c) {
-	case 's':
-	case 'd':
-	case 't':
-	case 'f': {
-		static const char *const prefix[] = {"G1 F", "G4 P", "M104 S", "M108 S"};
-		static const char *const diag[] = {
-			"Speed requires a numeric argument!\n",
-			"Dwell requires a numeric argument!\n",
-			"Extruder temperature requires a numeric argument!\n",
-			"Extruder flowrate requires a numeric argument!\n"};
-		int k = c == 's' ? 0 : c == 'd' ? 1 : c == 't' ? 2 : 3;
-		if (!isnum(arg))
-			return diag[k];
-		msgs.push_back(prefix[k] + arg);
-		return "";
-	}
-	case 'p':
-	case 'l': {
-		std::string words = decode(arg);
-		if (words == "!")
-			return "Invalid coordinate formatting.\n";
-		if (words.empty())
-			return c == 'p' ? "Rapid movement requires at least one movement.\n"
-					: "Linear movement requires at least one movement.\n";
-		msgs.push_back((c == 'p' ? "G0 " : "G1 ") + words);
-		return "";
-	}
-	case 'e':
-		for (auto [word, msg] : {std::pair{"on", "M101"}, std::pair{"reverse", "M102"},
-					 std::pair{"off", "M103"}})
-			if (same_word(arg, word)) {
-				msgs.push_back(msg);
-				return "";
-			}
-		return "Argument to extrude must be one of on, reverse, or off.\n";
-	case 'z': {
-		bool x = false, y = false, z = false;
-		for (char a : arg) {
-			x |= a == 'x' || a == 'X';
-			y |= a == 'y' || a == 'Y';
-			z |= a == 'z' || a == 'Z';
-		}
-		if (!x && !y && !z)
-			return "Must specify at least one of the x, y, or z axes to be zeroed!\n";
-		msgs.push_back(std::string("G1 ") + (x ? "X-999 " : "") + (y ? "Y-999 " : "") +
-			       (z ? "Z-999" : ""));
-		msgs.push_back(std::string("G92 ") + (x ? "X0 " : "") + (y ? "Y0 " : "") +
-			       (z ? "Z0" : ""));
-		return "";
-	}
-	default:
+	const option_row *o = row_of(c);
+	if (o == nullptr) {
 		ADD_FAILURE() << "the model has no option -" << c;
 		return "(an option the model does not know)\n";
 	}
+	return o->read(*o, arg, msgs);
 }
 
 /*
@@ -369,12 +407,27 @@ TEST(Model, KnowsTheHelpsOptions)
 		if (o.letter == 'h')
 			continue;
 		SCOPED_TRACE(std::string("-") + o.letter);
-		std::vector<std::string> msgs;
-		if (o.arg.empty())
+		if (o.arg.empty()) {
 			EXPECT_NE(plain_message(o.letter), "");
-		else
-			handle(o.letter, "1", msgs);
+			continue;
+		}
+		const option_row *r = row_of(o.letter);
+		ASSERT_NE(r, nullptr) << "the model has no option -" << o.letter;
+		/* A row half filled: no reading, no diagnostic, or a reading
+		 * whose message starts with nothing. */
+		ASSERT_NE(r->read, nullptr) << "-" << o.letter << " has no reading";
+		EXPECT_NE(r->diag, nullptr) << "-" << o.letter << " has no diagnostic";
+		EXPECT_TRUE(r->diag != nullptr && *r->diag != '\0' &&
+			    r->diag[strlen(r->diag) - 1] == '\n')
+			<< "-" << o.letter << "'s diagnostic is not a line";
+		EXPECT_TRUE(r->code != nullptr &&
+			    (*r->code != '\0' || (r->read != numeric_arg && r->read != coords_arg)))
+			<< "-" << o.letter << "'s message starts with nothing";
 	}
+	/* And a row for no option the help names. */
+	for (const auto &r : option_rows)
+		EXPECT_NE(help_optstring().find(std::string(1, r.letter) + ":"), std::string::npos)
+			<< "the model's -" << r.letter << " takes no argument in the help";
 }
 
 /* The lines run in this many parts, which ctest runs side by side. */
