@@ -370,6 +370,19 @@ option(model &m, char letter, const std::string &arg, bool together)
 	}
 }
 
+/* A letter's row in the table of its kind of option; a letter without one
+ * ends the run, named. */
+template <typename row, size_t n>
+const row *
+row_for(const row (&table)[n], char letter)
+{
+	for (const auto &r : table)
+		if (r.letter == letter)
+			return &r;
+	fprintf(stderr, "the fuzz model has no message of -%c\n", letter);
+	abort();
+}
+
 void
 numeric_option(model &m, reader &in, char letter, unsigned op)
 {
@@ -382,12 +395,7 @@ numeric_option(model &m, reader &in, char letter, unsigned op)
 		{'t', "M104 S", "Extruder temperature requires a numeric argument!\n"},
 		{'f', "M108 S", "Extruder flowrate requires a numeric argument!\n"},
 	};
-	const auto *t = std::find_if(std::begin(table), std::end(table),
-				     [&](const auto &row) { return row.letter == letter; });
-	if (t == std::end(table)) {
-		fprintf(stderr, "the fuzz model has no message of -%c\n", letter);
-		abort();
-	}
+	const auto *t = row_for(table, letter);
 	bool bad = in.byte() % 16 == 0;
 	std::string arg = number(in, length(in), bad);
 	option(m, t->letter, arg, op & 4);
@@ -407,12 +415,7 @@ motion_option(model &m, reader &in, char letter, unsigned op)
 		{'p', "G0 ", "Rapid movement requires at least one movement.\n"},
 		{'l', "G1 ", "Linear movement requires at least one movement.\n"},
 	};
-	const auto *t = std::find_if(std::begin(table), std::end(table),
-				     [&](const auto &row) { return row.letter == letter; });
-	if (t == std::end(table)) {
-		fprintf(stderr, "the fuzz model has no message of -%c\n", letter);
-		abort();
-	}
+	const auto *t = row_for(table, letter);
 	unsigned shape = in.byte();
 	char sep = shape & 1 ? ',' : ':';
 	std::string arg, words;
@@ -512,13 +515,7 @@ plain_option(model &m, reader &, char letter, unsigned)
 		const char *msg;
 	} plain[] = {{'i', "G20"}, {'m', "G21"}, {'a', "G90"}, {'r', "G91"}};
 	m.words.push_back(std::string("-") + letter);
-	for (const auto &p : plain)
-		if (p.letter == letter) {
-			m.msgs.push_back(p.msg);
-			return;
-		}
-	fprintf(stderr, "the fuzz model has no message of -%c\n", letter);
-	abort();
+	m.msgs.push_back(row_for(plain, letter)->msg);
 }
 
 /* What the model makes of each option but -h, which a step of its own gives. */
