@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -128,7 +129,18 @@ TEST(HelpTable, CompletionsAgree)
 		std::stringstream text;
 		text << in.rdbuf();
 		const std::string s = text.str();
-		EXPECT_NE(s.find("^-[" + without + "]*([" + with + "])$"), std::string::npos);
+		/* The two classes of the pattern that finds an option's argument,
+		 * each holding the help's letters in any order. */
+		std::smatch m;
+		ASSERT_TRUE(std::regex_search(s, m,
+					      std::regex(R"(\^-\[([^\]]*)\]\*\(\[([^\]]*)\]\)\$)")))
+			<< "no pattern ^-[...]*([...])$";
+		auto sorted = [](std::string x) {
+			std::sort(x.begin(), x.end());
+			return x;
+		};
+		EXPECT_EQ(sorted(m[1]), sorted(without)) << "the letters without an argument";
+		EXPECT_EQ(sorted(m[2]), sorted(with)) << "the letters with one";
 		for (const help_row *r = help_table; r->letter != nullptr; r++) {
 			/* bash lists the options in a word list, zsh and fish pair each
 			 * with its description. */
