@@ -33,6 +33,12 @@ allowed_gpx=(
 
 fail=0
 sent=
+# The options that take an argument, from the built tool's help.
+with_arg=$("$pelmark" -h 2>&1 >/dev/null | sed -n 's/^\t-\(.\) [^\t].*/\1/p' | tr -d '\n')
+# Options whose meaning a passing scenario checked: a line of theirs that
+# gpx took without a word, or, for those whose codes gpx does not
+# implement (allowed_gpx), only lines that it refused as such.
+checked= foreign=
 scenario() {
 	local name=$1 want=$2
 	shift 2
@@ -46,6 +52,7 @@ scenario() {
 	fi
 	gpx -I -N ht -c "$here/machine.ini" "$g" "$work/$name.x3g" 2>"$work/$name.gpx" >/dev/null
 	local ok=1 line msg cmd entry known g92=0
+	local -A flag=()
 	while IFS= read -r line; do
 		[[ -z $line ]] && continue
 		known=0
@@ -61,6 +68,7 @@ scenario() {
 				[[ $cmd == "${entry%%|*}"* && $msg == "${entry#*|}" ]] && known=1
 			done
 			[[ $cmd == G92* ]] && g92=$known
+			flag[${BASH_REMATCH[1]}]=$([[ $known == 1 ]] && echo allowed || echo other)
 		fi
 		if ((!known)); then
 			echo "FAIL $name: gpx says: $line"
@@ -74,7 +82,27 @@ scenario() {
 		diff <(echo "$want") <(echo "$got") | sed 's/^/    /'
 		ok=0
 	fi
-	if ((ok)); then echo "ok   $name"; else fail=1; fi
+	if ((ok)); then echo "ok   $name"; else fail=1; return; fi
+	# Each option's own lines, as the tool writes them for it alone, and
+	# what gpx said of them here.
+	local args=("$@") i=0 l own n
+	while ((i < ${#args[@]})); do
+		l=${args[i]:1:1}
+		own=("${args[i]}")
+		if [[ $with_arg == *"$l"* ]]; then
+			own+=("${args[i + 1]}")
+			i=$((i + 1))
+		fi
+		i=$((i + 1))
+		while IFS= read -r line; do
+			for n in $(tr -d '\r' <"$g" | grep -nxF -- "$line" | cut -d: -f1); do
+				case ${flag[$n]:-} in
+				'') checked+=$l ;;
+				allowed) foreign+=$l ;;
+				esac
+			done
+		done < <("$pelmark" "${own[@]}" | tail -n +3 | tr -d '\r')
+	done
 }
 
 # Zero, heat, set the speed, go to the first point, extrude a square, dwell.
@@ -153,6 +181,9 @@ T
 for l in $("$pelmark" -h 2>&1 >/dev/null | sed -n 's/^\t-\(.\) .*/\1/p'); do
 	if [[ $l != h && $sent != *"$l"* ]]; then
 		echo "FAIL no scenario sends -$l"
+		fail=1
+	elif [[ $l != h && $checked != *"$l"* && $foreign != *"$l"* ]]; then
+		echo "FAIL no passing scenario checks what gpx makes of -$l"
 		fail=1
 	fi
 done

@@ -81,9 +81,11 @@ def number(text):
     return None
 
 
-def expect(options):
+def expect(options, meaning=None):
     """The lines that options must give, each with what the interpreter must
-    make of it: a list of commands and ("refused", message) entries."""
+    make of it: a list of commands and ("refused", message) entries.  Into
+    meaning, where given, goes what each option's lines were: "accepted",
+    "foreign" (codes that this controller does not have) or "refused"."""
     m = Machine()
     lines = [("G21", ["USE_LENGTH_UNITS(CANON_UNITS_MM)"]), ("G90", [])]
 
@@ -98,77 +100,88 @@ def expect(options):
         opt = options[i]
         arg = options[i + 1] if opt in WITH_ARG else None
         i += 2 if arg is not None else 1
-        if opt == "i":
-            m.scale = MM_PER_INCH
-            line("G20", ["USE_LENGTH_UNITS(CANON_UNITS_INCHES)"])
-        elif opt == "m":
-            m.scale = 1.0
-            line("G21", ["USE_LENGTH_UNITS(CANON_UNITS_MM)"])
-        elif opt in "ar":
-            relative = opt == "r"
-            said = []
-            if relative != m.relative:
-                said = ['COMMENT("interpreter: distance mode changed to %s")'
-                        % ("incremental" if relative else "absolute")]
-            m.relative = relative
-            line("G91" if relative else "G90", said)
-        elif opt == "s":
-            text = "G1 F" + arg
-            if number(arg):
-                refused(text, number(arg))
-            else:
-                m.feed = float(arg)
-                # A feed word with no axis is a move to where the tool is.
-                line(text, ["SET_FEED_RATE(%r)" % m.feed, m.position("STRAIGHT_FEED")])
-        elif opt in "pl":
-            fields = axes_of(arg)
-            words = "".join("%s%s " % (a, f) for a, f in zip("XYZ", fields) if f is not None)
-            text = ("G0 " if opt == "p" else "G1 ") + words
-            bad = [number(f) for f in fields if f is not None and number(f)]
-            if len(text) > LONGEST_LINE:
-                refused(text, TOO_LONG)
-            elif bad:
-                refused(text, bad[0])
-            elif opt == "l" and m.feed == 0:
-                refused(text, ZERO_FEED)
-            else:
-                m.move({a: float(f) for a, f in enumerate(fields) if f is not None})
-                line(text, [m.position("STRAIGHT_TRAVERSE" if opt == "p" else "STRAIGHT_FEED")])
-        elif opt == "d":
-            text = "G4 P" + arg
-            if number(arg):
-                refused(text, number(arg))
-            else:
-                line(text, ["DWELL(%r)" % float(arg)])
-        elif opt in "tf":
-            code = "M104" if opt == "t" else "M108"
-            text = code + " S" + arg
-            if number(arg):
-                refused(text, number(arg))
-            else:
-                # The S word is a spindle speed here, and is taken before
-                # the interpreter finds that it has no such M code.
-                refused(text, unknown_m(code), ["SET_SPINDLE_SPEED(0, %r)" % float(arg)])
-        elif opt == "e":
-            code = {"on": "M101", "reverse": "M102", "off": "M103"}[arg.lower()]
-            refused(code, unknown_m(code))
-        elif opt == "z":
-            named = [a for a in range(3) if "xyz"[a] in arg.lower()]
-            # The Z word alone has no blank after it.
-            move = "G1 " + "".join(("X-999 ", "Y-999 ", "Z-999")[a] for a in named)
-            if m.feed == 0:
-                refused(move, ZERO_FEED)
-            else:
-                m.move({a: -999.0 for a in named})
-                line(move, [m.position("STRAIGHT_FEED")])
-            for a in named:
-                m.off[a] = m.pos[a]
-            offsets = ", ".join(repr(o / m.scale) for o in m.off)
-            line("G92 " + "".join(("X0 ", "Y0 ", "Z0")[a] for a in named),
-                 ["SET_G92_OFFSET(%s, 0, 0, 0)" % offsets])
-        else:
-            raise ValueError("the model has no option -" + opt)
+        before = len(lines)
+        give(opt, arg, m, line, refused)
+        if meaning is not None:
+            why = [r[1] for _, reading in lines[before:] for r in reading if isinstance(r, tuple)]
+            meaning.setdefault(opt, set()).add(
+                "accepted" if not why else
+                "foreign" if all(w.startswith(unknown_m("")) for w in why) else "refused")
     return lines
+
+
+def give(opt, arg, m, line, refused):
+    """The lines of one option, on the machine m as it stands."""
+    if opt == "i":
+        m.scale = MM_PER_INCH
+        line("G20", ["USE_LENGTH_UNITS(CANON_UNITS_INCHES)"])
+    elif opt == "m":
+        m.scale = 1.0
+        line("G21", ["USE_LENGTH_UNITS(CANON_UNITS_MM)"])
+    elif opt in "ar":
+        relative = opt == "r"
+        said = []
+        if relative != m.relative:
+            said = ['COMMENT("interpreter: distance mode changed to %s")'
+                    % ("incremental" if relative else "absolute")]
+        m.relative = relative
+        line("G91" if relative else "G90", said)
+    elif opt == "s":
+        text = "G1 F" + arg
+        if number(arg):
+            refused(text, number(arg))
+        else:
+            m.feed = float(arg)
+            # A feed word with no axis is a move to where the tool is.
+            line(text, ["SET_FEED_RATE(%r)" % m.feed, m.position("STRAIGHT_FEED")])
+    elif opt in "pl":
+        fields = axes_of(arg)
+        words = "".join("%s%s " % (a, f) for a, f in zip("XYZ", fields) if f is not None)
+        text = ("G0 " if opt == "p" else "G1 ") + words
+        bad = [number(f) for f in fields if f is not None and number(f)]
+        if len(text) > LONGEST_LINE:
+            refused(text, TOO_LONG)
+        elif bad:
+            refused(text, bad[0])
+        elif opt == "l" and m.feed == 0:
+            refused(text, ZERO_FEED)
+        else:
+            m.move({a: float(f) for a, f in enumerate(fields) if f is not None})
+            line(text, [m.position("STRAIGHT_TRAVERSE" if opt == "p" else "STRAIGHT_FEED")])
+    elif opt == "d":
+        text = "G4 P" + arg
+        if number(arg):
+            refused(text, number(arg))
+        else:
+            line(text, ["DWELL(%r)" % float(arg)])
+    elif opt in "tf":
+        code = "M104" if opt == "t" else "M108"
+        text = code + " S" + arg
+        if number(arg):
+            refused(text, number(arg))
+        else:
+            # The S word is a spindle speed here, and is taken before
+            # the interpreter finds that it has no such M code.
+            refused(text, unknown_m(code), ["SET_SPINDLE_SPEED(0, %r)" % float(arg)])
+    elif opt == "e":
+        code = {"on": "M101", "reverse": "M102", "off": "M103"}[arg.lower()]
+        refused(code, unknown_m(code))
+    elif opt == "z":
+        named = [a for a in range(3) if "xyz"[a] in arg.lower()]
+        # The Z word alone has no blank after it.
+        move = "G1 " + "".join(("X-999 ", "Y-999 ", "Z-999")[a] for a in named)
+        if m.feed == 0:
+            refused(move, ZERO_FEED)
+        else:
+            m.move({a: -999.0 for a in named})
+            line(move, [m.position("STRAIGHT_FEED")])
+        for a in named:
+            m.off[a] = m.pos[a]
+        offsets = ", ".join(repr(o / m.scale) for o in m.off)
+        line("G92 " + "".join(("X0 ", "Y0 ", "Z0")[a] for a in named),
+             ["SET_G92_OFFSET(%s, 0, 0, 0)" % offsets])
+    else:
+        raise ValueError("the model has no option -" + opt)
 
 
 CANON = re.compile(r"^\s*\d+ N\.\.\.\.\. (.*)$")
@@ -239,10 +252,10 @@ def same(want, got):
         abs(a - b) <= max(6e-5, abs(a) * 1e-12) for a, b in zip(wn, gn))
 
 
-def check(pelmark, options, work, shown=None):
+def check(pelmark, options, work, shown=None, meaning=None):
     problems = []
     r = subprocess.run([pelmark] + words(options), capture_output=True)
-    want = expect(options)
+    want = expect(options, meaning)
     got_lines = r.stdout.split(b"\r\n")
     if r.returncode != 0 or got_lines[-1] != b"":
         problems.append("pelmark ended with status %d: %r" % (r.returncode, r.stderr))
@@ -472,13 +485,29 @@ def main():
             return 1
         cases += examples
     failed = 0
+    every = [letter for letter, _ in options if letter != "h"]
+    checked = {}
     with tempfile.TemporaryDirectory() as work:
         for name, options, *shown in cases:
-            problems = check(pelmark, options, work, *shown)
+            meaning = {}
+            problems = check(pelmark, options, work, *shown, meaning=meaning)
             print(("FAIL " if problems else "ok   ") + name)
             for p in problems:
                 print("    " + p)
             failed += bool(problems)
+            if not problems:
+                for letter, kinds in meaning.items():
+                    checked.setdefault(letter, set()).update(kinds)
+        # Each option's meaning checked where the interpreter accepts it,
+        # unless its codes are not this controller's at all.
+        unchecked = [letter for letter in every
+                     if not checked.get(letter, set()) & {"accepted", "foreign"}]
+        print(("FAIL " if unchecked else "ok   ") + "every option's meaning checked where it is accepted")
+        if unchecked:
+            print("    no passing scenario where the interpreter accepts " +
+                  ", ".join("-" + letter for letter in unchecked))
+        failed += bool(unchecked)
+        cases.append(None)
         problems = program_end(pelmark, sys.argv[2] if len(sys.argv) > 2 else None, work)
         print(("FAIL " if problems else "ok   ") + "a program ends only with M2")
         for p in problems:
