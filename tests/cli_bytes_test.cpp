@@ -5,6 +5,7 @@
 
 #include "cli.h"
 #include "help_text.h"
+#include "texts.h"
 
 namespace
 {
@@ -116,11 +117,7 @@ CASES(Driver, {"operand_only", {"foo"}, gc({}), nothing, 0},
       {"operands_between", {"-i", "a", "-r", "b"}, gc({"G20", "G91"}), nothing, 0},
       {"after_double_dash", {"--", "-i"}, gc({}), nothing, 0},
       {"arg_may_begin_with_dash", {"-z", "-x"}, gc({"G1 X-999 ", "G92 X0 "}), nothing, 0},
-      {"arg_double_dash",
-       {"-z", "--"},
-       nothing,
-       "Must specify at least one of the x, y, or z axes to be zeroed!\n",
-       1},
+      {"arg_double_dash", {"-z", "--"}, nothing, text_of('z').diag, 1},
       {"every_fixed_text", {"-i", "-m", "-a", "-r"}, gc({"G20", "G21", "G90", "G91"}), nothing, 0},
       {"order_kept",
        {"-r", "-s", "5", "-i", "-l", "1:2:3", "-r"},
@@ -148,39 +145,22 @@ CASES(Numeric, {"speed", {"-s", "1200"}, gc({"G1 F1200"}), nothing, 0},
       {"empty_speed", {"-s", ""}, gc({"G1 F"}), nothing, 0},
       {"lone_stop", {"-d", "."}, gc({"G4 P."}), nothing, 0},
       {"repeated", {"-s", "100", "-s", "200"}, gc({"G1 F100", "G1 F200"}), nothing, 0},
-      {"two_stops", {"-s", "1.2.3"}, nothing, "Speed requires a numeric argument!\n", 1},
-      {"stops_only", {"-s", ".."}, nothing, "Speed requires a numeric argument!\n", 1},
-      {"minus", {"-t", "-5"}, nothing, "Extruder temperature requires a numeric argument!\n", 1},
-      {"plus", {"-t", "+5"}, nothing, "Extruder temperature requires a numeric argument!\n", 1},
-      {"exponent",
-       {"-t", "1e3"},
-       nothing,
-       "Extruder temperature requires a numeric argument!\n",
-       1},
-      {"comma", {"-t", "1,5"}, nothing, "Extruder temperature requires a numeric argument!\n", 1},
-      {"blank", {"-t", " 5"}, nothing, "Extruder temperature requires a numeric argument!\n", 1},
-      {"dwell_word", {"-d", "two"}, nothing, "Dwell requires a numeric argument!\n", 1},
-      {"flowrate_word",
-       {"-f", "fast"},
-       nothing,
-       "Extruder flowrate requires a numeric argument!\n",
-       1},
-      {"flowrate_after_valid",
-       {"-a", "-f", "fast"},
-       nothing,
-       "Extruder flowrate requires a numeric argument!\n",
-       1},
-      {"high_byte", {"-s", "1\xe9"}, nothing, "Speed requires a numeric argument!\n", 1},
-      {"option_as_arg", {"-s", "-i"}, nothing, "Speed requires a numeric argument!\n", 1},
-      {"first_reject_wins",
-       {"-s", "abc", "-t", "xyz"},
-       nothing,
-       "Speed requires a numeric argument!\n",
-       1});
+      {"two_stops", {"-s", "1.2.3"}, nothing, text_of('s').diag, 1},
+      {"stops_only", {"-s", ".."}, nothing, text_of('s').diag, 1},
+      {"minus", {"-t", "-5"}, nothing, text_of('t').diag, 1},
+      {"plus", {"-t", "+5"}, nothing, text_of('t').diag, 1},
+      {"exponent", {"-t", "1e3"}, nothing, text_of('t').diag, 1},
+      {"comma", {"-t", "1,5"}, nothing, text_of('t').diag, 1},
+      {"blank", {"-t", " 5"}, nothing, text_of('t').diag, 1},
+      {"dwell_word", {"-d", "two"}, nothing, text_of('d').diag, 1},
+      {"flowrate_word", {"-f", "fast"}, nothing, text_of('f').diag, 1},
+      {"flowrate_after_valid", {"-a", "-f", "fast"}, nothing, text_of('f').diag, 1},
+      {"high_byte", {"-s", "1\xe9"}, nothing, text_of('s').diag, 1},
+      {"option_as_arg", {"-s", "-i"}, nothing, text_of('s').diag, 1},
+      {"first_reject_wins", {"-s", "abc", "-t", "xyz"}, nothing, text_of('s').diag, 1});
 
-const std::string rapid_empty = "Rapid movement requires at least one movement.\n";
-const std::string linear_empty = "Linear movement requires at least one movement.\n";
-const std::string bad_coords = "Invalid coordinate formatting.\n";
+const std::string rapid_empty = text_of('p').diag;
+const std::string linear_empty = text_of('l').diag;
 
 CASES(Coords, {"p_colons", {"-p", "1:2:3"}, gc({"G0 X1 Y2 Z3 "}), nothing, 0},
       {"p_commas", {"-p", "1,2,3"}, gc({"G0 X1 Y2 Z3 "}), nothing, 0},
@@ -222,8 +202,8 @@ CASES(Coords, {"p_colons", {"-p", "1:2:3"}, gc({"G0 X1 Y2 Z3 "}), nothing, 0},
       {"blank", {"-p", "1: 2:3"}, nothing, bad_coords, 1},
       {"rejected_after_valid", {"-l", "1:2:3", "-p", "::"}, nothing, rapid_empty, 1});
 
-const std::string bad_extrude = "Argument to extrude must be one of on, reverse, or off.\n";
-const std::string no_axis = "Must specify at least one of the x, y, or z axes to be zeroed!\n";
+const std::string bad_extrude = text_of('e').diag;
+const std::string no_axis = text_of('z').diag;
 
 CASES(Extruder, {"on", {"-e", "on"}, gc({"M101"}), nothing, 0},
       {"reverse", {"-e", "reverse"}, gc({"M102"}), nothing, 0},
@@ -279,24 +259,11 @@ CASES(Help, {"h", {"-h"}, paragraph, help_err(), 0},
 
 // A character outside ASCII is never read as a digit, letter or separator,
 // however much it looks like one.
-CASES(NonAscii,
-      {"fullwidth_digit", {"-s", "\uff11"}, nothing, "Speed requires a numeric argument!\n", 1},
-      {"superscript_digit", {"-s", "1\u00b2"}, nothing, "Speed requires a numeric argument!\n", 1},
-      {"fullwidth_word",
-       {"-e", "\uff4f\uff4e"},
-       nothing,
-       "Argument to extrude must be one of on, reverse, or off.\n",
-       1},
-      {"fullwidth_coordinate",
-       {"-l", "\uff11,2,3"},
-       nothing,
-       "Invalid coordinate formatting.\n",
-       1},
-      {"axis_lookalikes",
-       {"-z", "\u00d8\u00b9"},
-       nothing,
-       "Must specify at least one of the x, y, or z axes to be zeroed!\n",
-       1});
+CASES(NonAscii, {"fullwidth_digit", {"-s", "\uff11"}, nothing, text_of('s').diag, 1},
+      {"superscript_digit", {"-s", "1\u00b2"}, nothing, text_of('s').diag, 1},
+      {"fullwidth_word", {"-e", "\uff4f\uff4e"}, nothing, text_of('e').diag, 1},
+      {"fullwidth_coordinate", {"-l", "\uff11,2,3"}, nothing, bad_coords, 1},
+      {"axis_lookalikes", {"-z", "\u00d8\u00b9"}, nothing, text_of('z').diag, 1});
 
 // No argument at all: the help text and status 1.
 TEST(Cli, NoArguments)

@@ -13,6 +13,7 @@
 #include <fstream>
 
 #include "help_text.h"
+#include "texts.h"
 
 /* Built beside the tool, or named by PELMARK_LIBC_PARSER. */
 #ifndef LIBC_PARSER
@@ -128,13 +129,9 @@ expect_libc_line(const std::vector<std::string> &args, const run_opts &o, const 
 std::string
 plain_message(char letter)
 {
-	static const struct {
-		char letter;
-		const char *msg;
-	} plain[] = {{'i', "G20"}, {'m', "G21"}, {'a', "G90"}, {'r', "G91"}};
-	for (const auto &p : plain)
-		if (p.letter == letter)
-			return p.msg;
+	const option_text *t = find_text(letter);
+	if (t != nullptr && *t->diag == '\0')
+		return t->code;
 	ADD_FAILURE() << "the tests know no message of the option -" << letter;
 	return "";
 }

@@ -15,6 +15,7 @@
 
 #include "cli.h"
 #include "help_text.h"
+#include "texts.h"
 
 namespace
 {
@@ -192,7 +193,7 @@ TEST(Cli, LibraryFaults)
 		EXPECT_EQ(r.signal, 0);
 		EXPECT_EQ(r.status, 1);
 		EXPECT_EQ(r.out, "");
-		EXPECT_EQ(r.err, "Out of memory.\n");
+		EXPECT_EQ(r.err, out_of_memory);
 	}
 }
 
@@ -363,7 +364,7 @@ TEST(Cli, OutOfMemoryWin)
 		r = run(args, o);
 		EXPECT_EQ(r.status, 1);
 		EXPECT_EQ(r.out, "");
-		EXPECT_EQ(r.err, "Out of memory.\n");
+		EXPECT_EQ(r.err, out_of_memory);
 	}
 }
 
@@ -373,7 +374,7 @@ TEST(Cli, FailedRunToFullDisk)
 	o.out = out_to::dev_full;
 	outcome r = run({"-s", "x"}, o);
 	EXPECT_EQ(r.status, 1);
-	EXPECT_EQ(r.err, "Speed requires a numeric argument!\n");
+	EXPECT_EQ(r.err, text_of('s').diag);
 	r = run({}, o);
 	EXPECT_EQ(r.status, 1);
 	EXPECT_EQ(r.err, help_err());

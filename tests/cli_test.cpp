@@ -12,6 +12,7 @@
 
 #include "cli.h"
 #include "help_text.h"
+#include "texts.h"
 
 namespace
 {
@@ -69,14 +70,13 @@ TEST(Cli, WideWordsWin)
 		  "\xef\xbc\x82"
 		  "a",
 		  "b\xef\xbc\x82"},
-		 "Speed requires a numeric argument!\n"},
-		{{"-z", "\xef\xbd\x98", "\xef\xbc\x82", "\xef\xbc\x82"},
-		 "Must specify at least one of the x, y, or z axes to be zeroed!\n"},
+		 text_of('s').diag},
+		{{"-z", "\xef\xbd\x98", "\xef\xbc\x82", "\xef\xbc\x82"}, text_of('z').diag},
 		{{"-e", "\xef\xbd\x8f\xef\xbd\x8e", "-i",
 		  "\xef\xbc\x82"
 		  "a",
 		  "b\xef\xbc\x82"},
-		 "Argument to extrude must be one of on, reverse, or off.\n"},
+		 text_of('e').diag},
 		{{"-l", "1,2,3", "-i", "\xef\xbc\x82-r", "\xef\xbc\x82"}, ""},
 		/* Three words, where the narrow ones are two: the last is read too. */
 		{{"\xef\xbc\x82"
@@ -140,7 +140,7 @@ TEST(Cli, WordsAsTyped)
 		outcome r = run({"-e", word}, o);
 		EXPECT_EQ(r.status, 1);
 		EXPECT_EQ(r.out, "");
-		EXPECT_EQ(r.err, "Argument to extrude must be one of on, reverse, or off.\n");
+		EXPECT_EQ(r.err, text_of('e').diag);
 	}
 	unlink(file.c_str());
 	rmdir(dir.c_str());

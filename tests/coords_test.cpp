@@ -5,6 +5,7 @@
 #include <string>
 
 #include "keep.h"
+#include "texts.h"
 
 namespace
 {
@@ -101,10 +102,10 @@ TEST(MotionDeathTest, Diagnostics)
 		const char *arg;
 		const char *msg;
 	} cases[] = {
-		{rapid, "1:2", "Invalid coordinate formatting.\n"},
-		{linear, "a:b:c", "Invalid coordinate formatting.\n"},
-		{rapid, "::", "Rapid movement requires at least one movement.\n"},
-		{linear, "_,_,_", "Linear movement requires at least one movement.\n"},
+		{rapid, "1:2", bad_coords},
+		{linear, "a:b:c", bad_coords},
+		{rapid, "::", text_of('p').diag},
+		{linear, "_,_,_", text_of('l').diag},
 	};
 	for (const auto &c : cases) {
 		gcode_node *tail = new_list("G21");

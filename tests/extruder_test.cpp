@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "keep.h"
+#include "texts.h"
 
 namespace
 {
@@ -73,15 +74,13 @@ TEST(ExtruderDeathTest, Diagnostics)
 	} extr[] = {{extrude, "o"}, {extrude, "onn"}, {extrude, " on"}, {extrude, ""}};
 	for (const auto &c : extr) {
 		gcode_node *tail = new_list("G21");
-		EXPECT_EXIT(
-			c.fn(c.arg, &tail), testing::ExitedWithCode(1),
-			testing::Eq("Argument to extrude must be one of on, reverse, or off.\n"));
+		EXPECT_EXIT(c.fn(c.arg, &tail), testing::ExitedWithCode(1),
+			    testing::Eq(text_of('e').diag));
 	}
 	for (const char *arg : {"abc", "123", ""}) {
 		gcode_node *tail = new_list("G21");
 		EXPECT_EXIT(zero(arg, &tail), testing::ExitedWithCode(1),
-			    testing::Eq("Must specify at least one of the x, y, or z axes to be "
-					"zeroed!\n"));
+			    testing::Eq(text_of('z').diag));
 	}
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "help_text.h"
+#include "texts.h"
 #include "pelmark.h"
 
 namespace
@@ -25,6 +26,29 @@ std::filesystem::path
 source_path(const char *utf8)
 {
 	return std::filesystem::path(std::u8string(reinterpret_cast<const char8_t *>(utf8)));
+}
+
+// The tests' texts have a row for every option of the expected help but -h
+// and for no other: a message for each, and a diagnostic for each option
+// that takes an argument, which is a line.
+TEST(HelpTable, TextsForEveryOption)
+{
+	for (const auto &o : help_options()) {
+		if (o.letter == 'h')
+			continue;
+		const option_text *t = find_text(o.letter);
+		if (t == nullptr) {
+			ADD_FAILURE() << "tests/texts.h has no row of -" << o.letter;
+			continue;
+		}
+		const std::string diag = t->diag;
+		EXPECT_EQ(diag.empty(), o.arg.empty()) << "-" << o.letter << "'s diagnostic";
+		EXPECT_TRUE(diag.empty() || diag.back() == '\n') << "-" << o.letter;
+		EXPECT_TRUE(*t->code != '\0' || !o.arg.empty()) << "-" << o.letter << "'s message";
+	}
+	for (const auto &t : option_texts)
+		EXPECT_NE(help_optstring().find(t.letter), std::string::npos)
+			<< "tests/texts.h has -" << t.letter << ", which the help does not name";
 }
 
 // Every option that main gives the parser has one row, and a row names an

@@ -10,6 +10,7 @@
 
 #include "cli.h"
 #include "help_text.h"
+#include "texts.h"
 
 extern char **environ;
 
@@ -67,7 +68,7 @@ TEST(Limits, LargestSingleArgument)
 
 	r = run({"-e", std::string(max_arg, 'o')});
 	EXPECT_EQ(r.status, 1);
-	EXPECT_EQ(r.err, "Argument to extrude must be one of on, reverse, or off.\n");
+	EXPECT_EQ(r.err, text_of('e').diag);
 }
 
 // What a command line may hold after the tool's name: bytes of the kernel's
@@ -185,17 +186,17 @@ TEST(Limits, EmptyAndOptionLikeArguments)
 {
 	outcome r = run({"", "-i", "", "-p", "", "x"});
 	EXPECT_EQ(r.status, 1);
-	EXPECT_EQ(r.err, "Invalid coordinate formatting.\n");
+	EXPECT_EQ(r.err, bad_coords);
 	r = run({"", "-i", "", "-d", "-h", "-e", "--", ""});
 	EXPECT_EQ(r.status, 1);
-	EXPECT_EQ(r.err, "Dwell requires a numeric argument!\n");
+	EXPECT_EQ(r.err, text_of('d').diag);
 	r = run({"-z", "-h", "-i"});
-	EXPECT_EQ(r.err, "Must specify at least one of the x, y, or z axes to be zeroed!\n");
+	EXPECT_EQ(r.err, text_of('z').diag);
 	r = run({"-z", "-x", "-s", "--", "-i"});
 	EXPECT_EQ(r.status, 1);
-	EXPECT_EQ(r.err, "Speed requires a numeric argument!\n");
+	EXPECT_EQ(r.err, text_of('s').diag);
 	r = run({"-z", "-x", "-e", "-on", "", ""});
-	EXPECT_EQ(r.err, "Argument to extrude must be one of on, reverse, or off.\n");
+	EXPECT_EQ(r.err, text_of('e').diag);
 	r = run({"", "-", "--", "-h"});
 	EXPECT_EQ(r.status, 0);
 	EXPECT_EQ(r.out, gc(""));

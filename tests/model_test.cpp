@@ -22,6 +22,7 @@
 
 #include "cli.h"
 #include "help_text.h"
+#include "texts.h"
 
 namespace
 {
@@ -101,22 +102,19 @@ same_word(const std::string &a, const char *b)
 
 /*
  * What each option with an argument makes of it, one row a letter: the
- * start of its message, the diagnostic that refuses its argument, and the
- * reading of its kind.  A reading gives the diagnostic that ends the run,
- * or "" and the messages.
+ * reading of its kind, which takes the start of its message and the
+ * diagnostic that refuses its argument from texts.h.  A reading gives the
+ * diagnostic that ends the run, or "" and the messages.
  */
-struct option_row;
-using reading = std::string (*)(const option_row &, const std::string &,
+using reading = std::string (*)(const option_text &, const std::string &,
 				std::vector<std::string> &);
 struct option_row {
 	char letter;
-	const char *code; /* "" where the reading writes its own */
-	const char *diag;
 	reading read;
 };
 
 std::string
-numeric_arg(const option_row &o, const std::string &arg, std::vector<std::string> &msgs)
+numeric_arg(const option_text &o, const std::string &arg, std::vector<std::string> &msgs)
 {
 	if (!isnum(arg))
 		return o.diag;
@@ -126,11 +124,11 @@ numeric_arg(const option_row &o, const std::string &arg, std::vector<std::string
 
 /* An argument that decodes to no axis gives the row's diagnostic. */
 std::string
-coords_arg(const option_row &o, const std::string &arg, std::vector<std::string> &msgs)
+coords_arg(const option_text &o, const std::string &arg, std::vector<std::string> &msgs)
 {
 	std::string words = decode(arg);
 	if (words == "!")
-		return "Invalid coordinate formatting.\n";
+		return bad_coords;
 	if (words.empty())
 		return o.diag;
 	msgs.push_back(o.code + words);
@@ -138,7 +136,7 @@ coords_arg(const option_row &o, const std::string &arg, std::vector<std::string>
 }
 
 std::string
-extruder_arg(const option_row &o, const std::string &arg, std::vector<std::string> &msgs)
+extruder_arg(const option_text &o, const std::string &arg, std::vector<std::string> &msgs)
 {
 	for (auto [word, msg] :
 	     {std::pair{"on", "M101"}, std::pair{"reverse", "M102"}, std::pair{"off", "M103"}})
@@ -150,7 +148,7 @@ extruder_arg(const option_row &o, const std::string &arg, std::vector<std::strin
 }
 
 std::string
-zero_arg(const option_row &o, const std::string &arg, std::vector<std::string> &msgs)
+zero_arg(const option_text &o, const std::string &arg, std::vector<std::string> &msgs)
 {
 	bool x = false, y = false, z = false;
 	for (char a : arg) {
@@ -167,14 +165,8 @@ zero_arg(const option_row &o, const std::string &arg, std::vector<std::string> &
 }
 
 const option_row option_rows[] = {
-	{'s', "G1 F", "Speed requires a numeric argument!\n", numeric_arg},
-	{'d', "G4 P", "Dwell requires a numeric argument!\n", numeric_arg},
-	{'t', "M104 S", "Extruder temperature requires a numeric argument!\n", numeric_arg},
-	{'f', "M108 S", "Extruder flowrate requires a numeric argument!\n", numeric_arg},
-	{'p', "G0 ", "Rapid movement requires at least one movement.\n", coords_arg},
-	{'l', "G1 ", "Linear movement requires at least one movement.\n", coords_arg},
-	{'e', "", "Argument to extrude must be one of on, reverse, or off.\n", extruder_arg},
-	{'z', "", "Must specify at least one of the x, y, or z axes to be zeroed!\n", zero_arg},
+	{'s', numeric_arg}, {'d', numeric_arg}, {'t', numeric_arg},  {'f', numeric_arg},
+	{'p', coords_arg},  {'l', coords_arg},  {'e', extruder_arg}, {'z', zero_arg},
 };
 
 const option_row *
@@ -191,11 +183,12 @@ std::string
 handle(char c, const std::string &arg, std::vector<std::string> &msgs)
 {
 	const option_row *o = row_of(c);
-	if (o == nullptr) {
+	const option_text *t = find_text(c);
+	if (o == nullptr || t == nullptr) {
 		ADD_FAILURE() << "the model has no option -" << c;
 		return "(an option the model does not know)\n";
 	}
-	return o->read(*o, arg, msgs);
+	return o->read(*t, arg, msgs);
 }
 
 /*
@@ -412,16 +405,15 @@ TEST(Model, KnowsTheHelpsOptions)
 			continue;
 		}
 		const option_row *r = row_of(o.letter);
+		const option_text *t = find_text(o.letter);
 		ASSERT_NE(r, nullptr) << "the model has no option -" << o.letter;
+		ASSERT_NE(t, nullptr) << "tests/texts.h has no row of -" << o.letter;
 		/* A row half filled: no reading, no diagnostic, or a reading
 		 * whose message starts with nothing. */
 		ASSERT_NE(r->read, nullptr) << "-" << o.letter << " has no reading";
-		EXPECT_NE(r->diag, nullptr) << "-" << o.letter << " has no diagnostic";
-		EXPECT_TRUE(r->diag != nullptr && *r->diag != '\0' &&
-			    r->diag[strlen(r->diag) - 1] == '\n')
+		EXPECT_TRUE(*t->diag != '\0' && t->diag[strlen(t->diag) - 1] == '\n')
 			<< "-" << o.letter << "'s diagnostic is not a line";
-		EXPECT_TRUE(r->code != nullptr &&
-			    (*r->code != '\0' || (r->read != numeric_arg && r->read != coords_arg)))
+		EXPECT_TRUE(*t->code != '\0' || (r->read != numeric_arg && r->read != coords_arg))
 			<< "-" << o.letter << "'s message starts with nothing";
 	}
 	/* And a row for no option the help names. */

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "keep.h"
+#include "texts.h"
 
 namespace
 {
@@ -68,10 +69,10 @@ TEST(Numeric, AppendsOneMessage)
 TEST(NumericDeathTest, Diagnostics)
 {
 	const handler_case cases[] = {
-		{speed, "fast", "Speed requires a numeric argument!\n"},
-		{dwell, "1.2.3", "Dwell requires a numeric argument!\n"},
-		{temperature, "-5", "Extruder temperature requires a numeric argument!\n"},
-		{flowrate, "1e3", "Extruder flowrate requires a numeric argument!\n"},
+		{speed, "fast", text_of('s').diag},
+		{dwell, "1.2.3", text_of('d').diag},
+		{temperature, "-5", text_of('t').diag},
+		{flowrate, "1e3", text_of('f').diag},
 	};
 	for (const auto &c : cases) {
 		gcode_node *tail = new_list("G21");

@@ -10,6 +10,7 @@
 
 #include "help_text.h"
 #include "run.h"
+#include "texts.h"
 
 namespace
 {
@@ -64,9 +65,9 @@ TEST(Oom, EveryAllocationPoint)
 			if (at == 1) {
 				/* The tool's first is the list's first node, which every run needs.
 				 */
-				EXPECT_EQ(r.err, "Out of memory.\n");
+				EXPECT_EQ(r.err, out_of_memory);
 			}
-			if (r.err == "Out of memory.\n") {
+			if (r.err == out_of_memory) {
 				EXPECT_EQ(r.status, 1);
 				EXPECT_EQ(r.out, "");
 				refused++;

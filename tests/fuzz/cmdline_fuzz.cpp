@@ -28,6 +28,7 @@
 
 #include "../help_text.h"
 #include "pelmark.h"
+#include "../texts.h"
 
 int pelmark_main(int argc, char *argv[]);
 
@@ -78,7 +79,6 @@ bool silent_polled; /* poll_silent: the tool has waited, and the next write fail
 const char *const usage_tail = help_synopsis;
 const char *const rows = help_rows;
 const char *const paragraph = help_paragraph;
-const char oom[] = "Out of memory.\n";
 /* Writes in a row that take nothing before the tool gives up. */
 const unsigned zero_writes_allowed = 16;
 } // namespace
@@ -370,52 +370,23 @@ option(model &m, char letter, const std::string &arg, bool together)
 	}
 }
 
-/* A letter's row in the table of its kind of option; a letter without one
- * ends the run, named. */
-template <typename row, size_t n>
-const row *
-row_for(const row (&table)[n], char letter)
-{
-	for (const auto &r : table)
-		if (r.letter == letter)
-			return &r;
-	fprintf(stderr, "the fuzz model has no message of -%c\n", letter);
-	abort();
-}
-
 void
 numeric_option(model &m, reader &in, char letter, unsigned op)
 {
-	static const struct {
-		char letter;
-		const char *prefix, *diag;
-	} table[] = {
-		{'s', "G1 F", "Speed requires a numeric argument!\n"},
-		{'d', "G4 P", "Dwell requires a numeric argument!\n"},
-		{'t', "M104 S", "Extruder temperature requires a numeric argument!\n"},
-		{'f', "M108 S", "Extruder flowrate requires a numeric argument!\n"},
-	};
-	const auto *t = row_for(table, letter);
+	const option_text &t = text_of(letter);
 	bool bad = in.byte() % 16 == 0;
 	std::string arg = number(in, length(in), bad);
-	option(m, t->letter, arg, op & 4);
+	option(m, letter, arg, op & 4);
 	if (bad)
-		m.diag = t->diag;
+		m.diag = t.diag;
 	else
-		m.msgs.push_back(t->prefix + arg);
+		m.msgs.push_back(t.code + arg);
 }
 
 void
 motion_option(model &m, reader &in, char letter, unsigned op)
 {
-	static const struct {
-		char letter;
-		const char *code, *none;
-	} table[] = {
-		{'p', "G0 ", "Rapid movement requires at least one movement.\n"},
-		{'l', "G1 ", "Linear movement requires at least one movement.\n"},
-	};
-	const auto *t = row_for(table, letter);
+	const option_text &t = text_of(letter);
 	unsigned shape = in.byte();
 	char sep = shape & 1 ? ',' : ':';
 	std::string arg, words;
@@ -447,13 +418,13 @@ motion_option(model &m, reader &in, char letter, unsigned op)
 			arg.erase(arg.rfind(sep));
 		bad = true;
 	}
-	option(m, t->letter, arg, op & 4);
+	option(m, letter, arg, op & 4);
 	if (bad)
-		m.diag = "Invalid coordinate formatting.\n";
+		m.diag = bad_coords;
 	else if (words.empty())
-		m.diag = t->none;
+		m.diag = t.diag;
 	else
-		m.msgs.push_back(t->code + words);
+		m.msgs.push_back(t.code + words);
 }
 
 void
@@ -466,7 +437,7 @@ extruder_option(model &m, reader &in, char, unsigned op)
 	unsigned pick = in.byte(), cases = in.byte();
 	if (pick % 8 == 7) {
 		option(m, 'e', wrong[in.byte() % 8], op & 4);
-		m.diag = "Argument to extrude must be one of on, reverse, or off.\n";
+		m.diag = text_of('e').diag;
 		return;
 	}
 	std::string arg = states[pick % 3];
@@ -493,7 +464,7 @@ zero_option(model &m, reader &in, char, unsigned op)
 	}
 	option(m, 'z', arg, op & 4);
 	if (!named[0] && !named[1] && !named[2]) {
-		m.diag = "Must specify at least one of the x, y, or z axes to be zeroed!\n";
+		m.diag = text_of('z').diag;
 		return;
 	}
 	m.msgs.push_back(std::string("G1 ") + (named[0] ? "X-999 " : "") +
@@ -510,12 +481,8 @@ const size_t max_bytes = 1 << 20;
 void
 plain_option(model &m, reader &, char letter, unsigned)
 {
-	static const struct {
-		char letter;
-		const char *msg;
-	} plain[] = {{'i', "G20"}, {'m', "G21"}, {'a', "G90"}, {'r', "G91"}};
 	m.words.push_back(std::string("-") + letter);
-	m.msgs.push_back(row_for(plain, letter)->msg);
+	m.msgs.push_back(text_of(letter).code);
 }
 
 /* What the model makes of each option but -h, which a step of its own gives. */
@@ -566,6 +533,16 @@ check_options_modelled()
 			known |= k.letter == o.letter;
 		if (!known) {
 			fprintf(stderr, "the fuzz model has no option -%c\n", o.letter);
+			ok = false;
+		}
+	}
+	/* Each option's texts, as its kind needs them. */
+	for (const auto &k : options_modelled) {
+		const option_text *t = find_text(k.letter);
+		bool takes = k.make != plain_option,
+		     written = k.make != extruder_option && k.make != zero_option;
+		if (t == nullptr || (written && *t->code == '\0') || (takes && *t->diag == '\0')) {
+			fprintf(stderr, "tests/texts.h lacks the texts of -%c\n", k.letter);
 			ok = false;
 		}
 	}
@@ -754,7 +731,7 @@ check_fault(const result &ref, const result &r, const fault &with)
 		ok = cut(with.at, with.err);
 		break;
 	case alloc_fails:
-		ok = same || (r.status == 1 && r.out.empty() && r.err == oom);
+		ok = same || (r.status == 1 && r.out.empty() && r.err == out_of_memory);
 		if (allocs < with.at && !same)
 			ok = false;
 		break;
