@@ -179,9 +179,10 @@ ARGUMENTS = {"s": ["100"], "p": ["1:2:3", ":7:"], "l": ["4,5,6", "8::"], "d": ["
 
 def every_option(pelmark):
     """Every option that the tool's help names, with each word it names for
-    an argument or the arguments above, -h aside; None, said, where an option
-    takes an argument that the test has none for."""
-    words = []
+    an argument or the arguments above, -h aside, as (letter, argument or
+    None); None, said, where an option takes an argument that the test has
+    none for."""
+    sent = []
     for letter, arg in help_options(pelmark):
         if letter == "h":
             continue
@@ -189,9 +190,40 @@ def every_option(pelmark):
         if not args:
             print("FAIL the test has no argument to send with -" + letter)
             return None
-        for a in args:
-            words.append("-" + letter + ("" if a is None else " " + shlex.quote(a)))
-    return " ".join(words)
+        sent += [(letter, a) for a in args]
+    return sent
+
+
+def texts():
+    """Each option's message, or its start, as tests/texts.h gives it."""
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "texts.h")
+    with open(path, encoding="utf-8") as f:
+        rows = re.findall(r"\{'(.)', \"([^\"]*)\", \"", f.read())
+    if not rows:
+        raise SystemExit("FAIL no option's texts in " + path)
+    return dict(rows)
+
+
+def own_lines(pelmark, sent):
+    """What each option sent writes alone, past the lines every run
+    begins with, and the problems of a line that is not its own message as
+    tests/texts.h has it."""
+    code = texts()
+    lines, problems = [], []
+    for letter, arg in sent:
+        out = subprocess.run([pelmark, "-" + letter] + ([] if arg is None else [arg]),
+                             stdout=subprocess.PIPE, check=True, timeout=LIMIT_S).stdout
+        own = sent_lines(out)[2:]
+        start = code.get(letter)
+        if start is None:
+            problems.append("tests/texts.h has no message of -" + letter)
+        for line in own if start else []:
+            whole = start + (arg or "")
+            if not (line == whole.encode() if not start.endswith(" ") else
+                    line.startswith(start.encode())):
+                problems.append("-%s %s writes %r" % (letter, arg or "", line))
+        lines += own
+    return lines, problems
 
 
 def main():
@@ -207,9 +239,21 @@ def main():
         return 77
     pelmark = os.path.abspath(sys.argv[1])
     q = shlex.quote(pelmark)
-    every = every_option(pelmark)
-    if every is None:
+    sent = every_option(pelmark)
+    if sent is None:
         return 1
+    every = " ".join("-" + letter + ("" if a is None else " " + shlex.quote(a))
+                     for letter, a in sent)
+    # The lines of every option are each option's own, in order, and each
+    # is the message that the tests know it by.
+    own, wrong = own_lines(pelmark, sent)
+    whole = subprocess.run([pelmark] + shlex.split(every), stdout=subprocess.PIPE, check=True,
+                           timeout=LIMIT_S).stdout
+    if sent_lines(whole) != [b"G21", b"G90"] + own:
+        wrong.append("the lines of every option are not each option's own, in order")
+    print(("FAIL " if wrong else "ok   ") + "every option writes its own lines")
+    for p in wrong:
+        print("    " + p)
     start = "-z xyz -t 210 -s 3000 -p 10:10:0.3 -e on -l 50,10, -l 50:50:_ -d 500 -e off"
     many = " ".join("-s %d -l %d:%d:" % (i, i % 200, i % 7) for i in range(1500))
     # name, options, how the output gets to printcore, firmware fault, damage
@@ -278,7 +322,8 @@ def main():
         for p in problems:
             print("    " + p)
         failed += bool(problems)
-    print("%d passed, %d failed" % (len(jobs) - failed, failed))
+    failed += bool(wrong)
+    print("%d passed, %d failed" % (len(jobs) + 1 - failed, failed))
     return 1 if failed else 0
 
 
