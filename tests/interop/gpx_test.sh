@@ -5,8 +5,10 @@
 # result with s3gdump and checks what the machine would do.
 # gpx_test.sh PELMARK
 set -u
-# awk writes the machine's positions with the decimal point of C.
+# awk writes the machine's positions with the decimal point of C, and GNU
+# sed reads \t as a tab only where POSIXLY_CORRECT is not set.
 export LC_ALL=C
+unset POSIXLY_CORRECT
 pelmark=$1
 here=$(cd "$(dirname "$0")" && pwd)
 if ! command -v gpx >/dev/null || ! command -v s3gdump >/dev/null; then
