@@ -274,8 +274,6 @@ TEST(Cli, NoArguments)
 	EXPECT_EQ(r.err, help_err());
 }
 
-// Every option the help names has rows of its own here, the exact bytes
-// of what it writes and, where it takes an argument, of what it refuses.
 // A row of the option alone: its word and, where it takes one, its
 // argument, in the word or the next.  No other option can be the one that
 // acts or refuses there, and the parser refuses nothing.
@@ -289,6 +287,8 @@ alone(const cli_case &c, const help_option &o)
 	       (c.args.size() == 1 && c.args[0].size() > 2 && c.args[0].compare(0, 2, word) == 0);
 }
 
+// Every option the help names has rows of its own here, the exact bytes
+// of what it writes and, where it takes an argument, of what it refuses.
 TEST(Cli, EveryOptionHasItsRows)
 {
 	for (const auto &o : help_options()) {

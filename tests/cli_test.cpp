@@ -131,7 +131,7 @@ TEST(Cli, WordsWithinTheirBlocksWin)
 TEST(Cli, WordsAsTyped)
 {
 	const std::string dir = temp_dir("glob");
-	const std::string file = std::string(dir) + "/on";
+	const std::string file = dir + "/on";
 	std::ofstream(file).put('\n');
 	for (const char *word : {"o?", "o*", "[o]n"}) {
 		SCOPED_TRACE(word);

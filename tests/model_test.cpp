@@ -408,11 +408,10 @@ TEST(Model, KnowsTheHelpsOptions)
 		const option_text *t = find_text(o.letter);
 		ASSERT_NE(r, nullptr) << "the model has no option -" << o.letter;
 		ASSERT_NE(t, nullptr) << "tests/texts.h has no row of -" << o.letter;
-		/* A row half filled: no reading, no diagnostic, or a reading
-		 * whose message starts with nothing. */
+		/* A row half filled: no reading, or a reading whose message
+		 * starts with nothing (HelpTable.TextsForEveryOption holds the
+		 * diagnostic). */
 		ASSERT_NE(r->read, nullptr) << "-" << o.letter << " has no reading";
-		EXPECT_TRUE(*t->diag != '\0' && t->diag[strlen(t->diag) - 1] == '\n')
-			<< "-" << o.letter << "'s diagnostic is not a line";
 		EXPECT_TRUE(*t->code != '\0' || (r->read != numeric_arg && r->read != coords_arg))
 			<< "-" << o.letter << "'s message starts with nothing";
 	}

@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 
 /*
  * What each option writes and the diagnostic that refuses its argument,
@@ -60,18 +59,6 @@ text_of(char letter)
 		abort();
 	}
 	return *t;
-}
-
-inline std::string
-diag_of(char letter)
-{
-	return text_of(letter).diag;
-}
-
-inline std::string
-code_of(char letter)
-{
-	return text_of(letter).code;
 }
 
 #endif

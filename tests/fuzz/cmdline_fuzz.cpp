@@ -568,8 +568,8 @@ seen(const reader &in, const std::string &what)
 		steps_seen->emplace_back(static_cast<size_t>(in.p - 1 - input), what);
 }
 
-/* One option or operand of a program. */
-void
+/* One option or operand of a program; what kind of step it was. */
+step_kind
 step(model &m, reader &in, unsigned op, size_t &last_words, size_t &last_msgs)
 {
 	size_t words_before = m.words.size(), msgs_before = m.msgs.size();
@@ -584,7 +584,7 @@ step(model &m, reader &in, unsigned op, size_t &last_words, size_t &last_msgs)
 					: "G1");
 
 	if (kind == no_option) {
-		return;
+		return kind;
 	} else if (kind == option_kind) {
 		for (const auto &k : options_modelled)
 			if (k.letter == letter)
@@ -603,7 +603,7 @@ step(model &m, reader &in, unsigned op, size_t &last_words, size_t &last_msgs)
 			m.words.insert(m.words.end(), w.begin(), w.end());
 			m.msgs.insert(m.msgs.end(), g.begin(), g.end());
 		}
-		return;
+		return kind;
 	} else if (kind == help_kind) {
 		m.words.push_back(op & 16 ? "-ih" : "-h");
 		m.help = true;
@@ -615,6 +615,7 @@ step(model &m, reader &in, unsigned op, size_t &last_words, size_t &last_msgs)
 	}
 	last_words = words_before;
 	last_msgs = msgs_before;
+	return kind;
 }
 
 /* Builds the words and the expected outcome of a program of options. */
@@ -627,9 +628,7 @@ generate(reader &in)
 		unsigned op = in.byte();
 		if (!m.ended()) {
 			size_t before = m.words.size();
-			step(m, in, op, last_words, last_msgs);
-			char letter;
-			if (kind_of(op, &letter) != repeat_kind)
+			if (step(m, in, op, last_words, last_msgs) != repeat_kind)
 				for (size_t i = before; i < m.words.size(); i++)
 					m.bytes += m.words[i].size() + 1;
 			continue;
@@ -851,6 +850,18 @@ LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 }
 
 #ifdef PELMARK_SEEDS
+/* A file's bytes; false where it cannot be read. */
+bool
+read_file(const char *path, std::vector<uint8_t> &data)
+{
+	FILE *fp = fopen(path, "rb");
+	if (fp == nullptr)
+		return false;
+	for (int c; (c = getc(fp)) != EOF;)
+		data.push_back(static_cast<uint8_t>(c));
+	return fclose(fp) == 0;
+}
+
 const char *const faults[] = {
 	"none",        "write_fails", "write_fails_once", "would_block",
 	"interrupted", "zero_writes", "poll_fails_once",  "poll_fails",
@@ -881,13 +892,9 @@ write_seed(int argc, char *argv[])
 {
 	if (argc < 5 || strncmp(argv[4], "fault=", 6) != 0)
 		return 2;
-	FILE *in = fopen(argv[3], "rb");
-	if (in == nullptr)
-		return 2;
 	std::vector<uint8_t> data;
-	for (int c; (c = getc(in)) != EOF;)
-		data.push_back(static_cast<uint8_t>(c));
-	fclose(in);
+	if (!read_file(argv[3], data))
+		return 2;
 	const auto *named = std::find_if(std::begin(faults), std::end(faults), [&](const char *n) {
 		return strcmp(n, argv[4] + 6) == 0;
 	});
@@ -931,15 +938,11 @@ main(int argc, char *argv[])
 	if (argc > 1 && strcmp(argv[1], "--write") == 0)
 		return write_seed(argc, argv);
 	for (int i = 1; i < argc; i++) {
-		FILE *fp = fopen(argv[i], "rb");
-		if (fp == nullptr) {
+		std::vector<uint8_t> data;
+		if (!read_file(argv[i], data)) {
 			perror(argv[i]);
 			return 2;
 		}
-		std::vector<uint8_t> data;
-		for (int c; (c = getc(fp)) != EOF;)
-			data.push_back(static_cast<uint8_t>(c));
-		fclose(fp);
 		std::vector<std::pair<size_t, std::string>> steps;
 		steps_seen = &steps;
 		decoded d = decode(data.data(), data.size());

@@ -35,8 +35,9 @@ allowed_gpx=(
 
 fail=0
 sent=
-# The options that take an argument, from the built tool's help.
-with_arg=$("$pelmark" -h 2>&1 >/dev/null | sed -n 's/^\t-\(.\) [^\t].*/\1/p' | tr -d '\n')
+# The built tool's options, and those of them that take an argument.
+help=$("$pelmark" -h 2>&1 >/dev/null)
+with_arg=$(sed -n 's/^\t-\(.\) [^\t].*/\1/p' <<<"$help" | tr -d '\n')
 # Options whose meaning a passing scenario checked: a line of theirs that
 # gpx took without a word, or, for those whose codes gpx does not
 # implement (allowed_gpx), only lines that it refused as such.
@@ -180,7 +181,7 @@ T
 
 # Every option that the built tool's help names goes through gpx, but -h,
 # which writes no G-code.
-for l in $("$pelmark" -h 2>&1 >/dev/null | sed -n 's/^\t-\(.\) .*/\1/p'); do
+for l in $(sed -n 's/^\t-\(.\) .*/\1/p' <<<"$help"); do
 	if [[ $l != h && $sent != *"$l"* ]]; then
 		echo "FAIL no scenario sends -$l"
 		fail=1

@@ -217,10 +217,11 @@ def own_lines(pelmark, sent):
         start = code.get(letter)
         if start is None:
             problems.append("tests/texts.h has no message of -" + letter)
+        # A message that ends in a blank is followed by axes; any other is
+        # the whole line with the argument.
         for line in own if start else []:
-            whole = start + (arg or "")
-            if not (line == whole.encode() if not start.endswith(" ") else
-                    line.startswith(start.encode())):
+            if not (line.startswith(start.encode()) if start.endswith(" ")
+                    else line == (start + (arg or "")).encode()):
                 problems.append("-%s %s writes %r" % (letter, arg or "", line))
         lines += own
     return lines, problems
