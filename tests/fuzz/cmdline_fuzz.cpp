@@ -428,7 +428,7 @@ motion_option(model &m, reader &in, char letter, unsigned op)
 }
 
 void
-extruder_option(model &m, reader &in, char, unsigned op)
+extruder_option(model &m, reader &in, char letter, unsigned op)
 {
 	static const char *const states[] = {"on", "reverse", "off"};
 	static const char *const msgs[] = {"M101", "M102", "M103"};
@@ -436,20 +436,20 @@ extruder_option(model &m, reader &in, char, unsigned op)
 					    "offf", " on", "off ", "reverse."};
 	unsigned pick = in.byte(), cases = in.byte();
 	if (pick % 8 == 7) {
-		option(m, 'e', wrong[in.byte() % 8], op & 4);
-		m.diag = text_of('e').diag;
+		option(m, letter, wrong[in.byte() % 8], op & 4);
+		m.diag = text_of(letter).diag;
 		return;
 	}
 	std::string arg = states[pick % 3];
 	for (size_t i = 0; i < arg.size(); i++)
 		if (cases >> i & 1)
 			arg[i] = static_cast<char>(arg[i] - 'a' + 'A');
-	option(m, 'e', arg, op & 4);
+	option(m, letter, arg, op & 4);
 	m.msgs.push_back(msgs[pick % 3]);
 }
 
 void
-zero_option(model &m, reader &in, char, unsigned op)
+zero_option(model &m, reader &in, char letter, unsigned op)
 {
 	static const char alphabet[] = "xyzXYZ,- 1a.\xc3\xa9";
 	std::string arg;
@@ -462,9 +462,9 @@ zero_option(model &m, reader &in, char, unsigned op)
 		if (c >= 'X' && c <= 'Z')
 			named[c - 'X'] = true;
 	}
-	option(m, 'z', arg, op & 4);
+	option(m, letter, arg, op & 4);
 	if (!named[0] && !named[1] && !named[2]) {
-		m.diag = text_of('z').diag;
+		m.diag = text_of(letter).diag;
 		return;
 	}
 	m.msgs.push_back(std::string("G1 ") + (named[0] ? "X-999 " : "") +
@@ -546,6 +546,25 @@ check_options_modelled()
 			ok = false;
 		}
 	}
+	/* Each maker sends the option it is named for, whatever its bytes: one
+	 * that sent another letter would leave its own option never tried. */
+	for (const auto &k : options_modelled)
+		for (unsigned b = 0; b < 256; b++) {
+			uint8_t bytes[8];
+			for (unsigned i = 0; i < sizeof bytes; i++)
+				bytes[i] = static_cast<uint8_t>(b * (2 * i + 1) + i);
+			reader in{bytes, bytes + sizeof bytes};
+			model m;
+			k.make(m, in, k.letter, b);
+			if (m.words.size() < 2 ||
+			    m.words[1].compare(0, 2, std::string("-") + k.letter) != 0) {
+				fprintf(stderr, "the fuzz model's maker of -%c sends %s\n",
+					k.letter,
+					m.words.size() < 2 ? "nothing" : m.words[1].c_str());
+				ok = false;
+				break;
+			}
+		}
 	for (const auto &k : options_modelled)
 		if (help_optstring().find(k.letter) == std::string::npos) {
 			fprintf(stderr, "the fuzz model has -%c, which the help does not name\n",
