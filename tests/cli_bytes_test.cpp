@@ -288,22 +288,26 @@ alone(const cli_case &c, const help_option &o)
 }
 
 // Every option the help names has rows of its own here, the exact bytes
-// of what it writes and, where it takes an argument, of what it refuses.
+// of what it writes and, where it takes an argument, of what it refuses
+// with its own diagnostic (a move's refusal of bad coordinates, which
+// every move shares, is not enough).
 TEST(Cli, EveryOptionHasItsRows)
 {
 	for (const auto &o : help_options()) {
+		const option_text *t = find_text(o.letter);
 		bool accepted = false, refused = false;
-		for (table t : tables())
-			for (const auto &c : t())
+		for (table tb : tables())
+			for (const auto &c : tb())
 				if (alone(c, o)) {
 					accepted |= c.status == 0;
-					refused |= c.status == 1 && c.out.empty() && !c.err.empty();
+					refused |= c.status == 1 && c.out.empty() && t != nullptr &&
+						   c.err == t->diag;
 				}
 		EXPECT_TRUE(accepted)
 			<< "-" << o.letter << " has no row of its own that it accepts";
-		EXPECT_TRUE(refused || o.arg.empty())
-			<< "-" << o.letter
-			<< " has no row of its own where it refuses its argument";
+		EXPECT_TRUE(refused || o.arg.empty()) << "-" << o.letter
+						      << " has no row of its own where it refuses "
+							 "its argument with its diagnostic";
 	}
 }
 
