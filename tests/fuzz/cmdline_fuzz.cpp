@@ -536,11 +536,14 @@ check_options_modelled()
 			ok = false;
 		}
 	}
-	/* Each option's texts, as its kind needs them. */
+	/* Each option's texts, as its kind needs them: the makers that write
+	 * its message, or the start of it, from its row; one of its own words
+	 * its messages itself. */
 	for (const auto &k : options_modelled) {
 		const option_text *t = find_text(k.letter);
-		bool takes = k.make != plain_option,
-		     written = k.make != extruder_option && k.make != zero_option;
+		bool takes = k.make != plain_option;
+		bool written = k.make == plain_option || k.make == numeric_option ||
+			       k.make == motion_option;
 		if (t == nullptr || (written && *t->code == '\0') || (takes && *t->diag == '\0')) {
 			fprintf(stderr, "tests/texts.h lacks the texts of -%c\n", k.letter);
 			ok = false;
