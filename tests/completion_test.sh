@@ -9,13 +9,21 @@ export LC_ALL=C.UTF-8
 fail=0
 . "$(dirname "$0")/help_rows.sh"
 
+# The words offered, in bash's order: it sorts them before it shows them,
+# so the order of a list in the script is not the test's.
+sorted() {
+	printf '%s\n' "$@" | LC_ALL=C sort | paste -sd ' '
+}
+
 check() {
-	local want=$1
+	local want
+	want=$(sorted $1)
 	shift
 	COMP_WORDS=("$@")
 	COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
 	_pelmark
-	local got="${COMPREPLY[*]}"
+	local got
+	got=$(sorted "${COMPREPLY[@]}")
 	if [[ $got != "$want" ]]; then
 		printf 'FAIL: %s\n  want: [%s]\n  got:  [%s]\n' "$*" "$want" "$got"
 		fail=1
@@ -30,7 +38,7 @@ for c in "${generated[@]}"; do
 	COMP_WORDS=("${words[@]}")
 	COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
 	_pelmark
-	got=$(printf '%s\n' "${COMPREPLY[@]}" | LC_ALL=C sort | paste -sd ' ')
+	got=$(sorted "${COMPREPLY[@]}")
 	if [[ $got != "${c%%|*}" ]]; then
 		printf 'FAIL: %s\n  want: [%s]\n  got:  [%s]\n' "$line" "${c%%|*}" "$got"
 		fail=1
