@@ -290,14 +290,38 @@ draw_word(std::mt19937 &g, bool windows)
 	}
 }
 
+/*
+ * One letter of a kind for one draw r: the letter whose mix with r is the
+ * highest.  A letter that joins the kind takes only the draws where it is
+ * highest and leaves every other draw its letter, so that an option added
+ * changes only the lines that name it.
+ */
+char
+pick_letter(const std::string &of, uint32_t r)
+{
+	char best = 0;
+	uint64_t top = 0;
+	for (char c : of) {
+		uint64_t h =
+			(uint64_t{r} << 8 | static_cast<unsigned char>(c)) * 0x9e3779b97f4a7c15u;
+		h ^= h >> 31;
+		h *= 0xbf58476d1ce4e5b9u;
+		h ^= h >> 29;
+		if (best == 0 || h > top) {
+			best = c;
+			top = h;
+		}
+	}
+	return best;
+}
+
 std::string
-draw_group(std::mt19937 &g, bool windows, bool &wants_arg)
+draw_group(std::mt19937 &g, bool windows, const kinds &k, bool &wants_arg)
 {
 	/* Bytes that no option can be, and in the empty place a letter that is
 	 * none yet; Windows takes the first seven. */
 	static const char *const unknown[] = {"-", "?",        ":",    "+",   ";",
 					      "",  "\xc3\xa9", "\x80", "\xff"};
-	static const kinds k = letter_kinds();
 	auto pick = [&](size_t n) { return static_cast<size_t>(g() % n); };
 	std::string w = "-";
 	wants_arg = false;
@@ -307,11 +331,11 @@ draw_group(std::mt19937 &g, bool windows, bool &wants_arg)
 			w += 'h';
 		} else if (kind < 4) {
 			size_t u = pick(windows ? 7 : 9);
-			w += u == 5 ? std::string(1, k.other[pick(k.other.size())]) : unknown[u];
+			w += u == 5 ? std::string(1, pick_letter(k.other, g())) : unknown[u];
 		} else if (kind < 26) {
-			w += k.plain[pick(k.plain.size())];
+			w += pick_letter(k.plain, g());
 		} else {
-			w += k.with_arg[pick(k.with_arg.size())];
+			w += pick_letter(k.with_arg, g());
 			if (pick(2) == 0)
 				w += draw_word(g, windows); /* attached, perhaps empty */
 			else
@@ -323,19 +347,19 @@ draw_group(std::mt19937 &g, bool windows, bool &wants_arg)
 }
 
 line
-draw(uint64_t seed, bool windows)
+draw(uint64_t seed, bool windows, const kinds &k)
 {
 	std::mt19937 g(static_cast<std::mt19937::result_type>(seed));
 	auto pick = [&](size_t n) { return static_cast<size_t>(g() % n); };
 	line l;
 	l.posix = pick(4) == 0;
 	if (argv0_handed()) {
-		size_t k = pick(40);
-		if (k == 0)
+		size_t n = pick(40);
+		if (n == 0)
 			l.argv0 = std::string(5000, 'n'); /* past the tool's 4 KiB block */
-		else if (k == 1)
+		else if (n == 1)
 			l.argv0 = "/" + std::string(70000, 'n'); /* past a pipe's 64 KiB */
-		else if (k == 2)
+		else if (n == 2)
 			l.argv0 = "p";
 	}
 	/* A non-blocking pipe is a POSIX one. */
@@ -352,7 +376,7 @@ draw(uint64_t seed, bool windows)
 			l.args.push_back(draw_word(g, windows));
 			wants_arg = false;
 		} else if (kind < 6) {
-			l.args.push_back(draw_group(g, windows, wants_arg));
+			l.args.push_back(draw_group(g, windows, k, wants_arg));
 		} else {
 			wants_arg = false;
 			static const char *const alone[] = {"-", "--", "foo", ""};
@@ -421,6 +445,35 @@ TEST(Model, KnowsTheHelpsOptions)
 			<< "the model's -" << r.letter << " takes no argument in the help";
 }
 
+// A seed's line stays the same line when an option is added, unless it
+// names the new letter, before or after: a failure reported with its seed
+// is found again.
+// Each letter that is no option is made one, with and without an
+// argument, in turn.
+TEST(Model, LinesKeepTheirDrawWhenAnOptionIsAdded)
+{
+	const kinds now = letter_kinds();
+	for (char c : now.other)
+		for (bool with_arg : {false, true}) {
+			kinds then = now;
+			then.other.erase(then.other.find(c), 1);
+			(with_arg ? then.with_arg : then.plain) += c;
+			for (uint64_t seed = 1; seed <= 300; seed++) {
+				line a = draw(seed, false, now), b = draw(seed, false, then);
+				if (a.args == b.args)
+					continue;
+				bool names = false;
+				for (const line *l : {&a, &b})
+					for (const auto &w : l->args)
+						names |= w.size() > 1 && w[0] == '-' &&
+							 w.find(c) != std::string::npos;
+				EXPECT_TRUE(names) << "-" << c << (with_arg ? " with" : " without")
+						   << " an argument changes line " << seed << ": "
+						   << shown(a) << " to " << shown(b);
+			}
+		}
+}
+
 /* The lines run in this many parts, which ctest runs side by side. */
 const unsigned parts = 8;
 
@@ -444,9 +497,10 @@ TEST_P(Model, EveryLineAsModelled)
 {
 	const uint64_t lines = setting("PELMARK_MODEL_LINES", 1000);
 	const uint64_t seed = setting("PELMARK_MODEL_SEED", 20270102);
+	const kinds k = letter_kinds();
 	unsigned failures = 0;
 	for (uint64_t i = GetParam(); i < lines && failures < 5; i += parts) {
-		line l = draw(seed + i, on_windows());
+		line l = draw(seed + i, on_windows(), k);
 		run_opts o;
 		o.posixly_correct = l.posix;
 		o.err_full = l.err_full;
